@@ -1,0 +1,73 @@
+#include "app/settings.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/textfile.h"
+
+namespace kovra {
+
+namespace {
+
+constexpr std::size_t kRateMaxLength = 64;
+constexpr std::size_t kDecimalsMaxLength = 32;
+constexpr int kRateDigits = 15;
+
+}  // namespace
+
+std::string RateLine(const Real48& rate) {
+    const Extended value = FromReal48(rate);
+    std::string line(23, '0');
+    line[0] = value < 0 ? '-' : ' ';
+    line[2] = '.';
+    line[17] = 'E';
+    int exponent = 0;
+    if (value != 0) {
+        // Every Real48 has an exact decimal expansion of fewer than 200 digits, so
+        // this text holds the value exactly and the rounding below is exact too.
+        char text[256];
+        std::snprintf(text, sizeof text, "%.200Le", value);
+        std::string digits;
+        const char* p = text;
+        for (; *p != 'e'; ++p) {
+            if (*p >= '0' && *p <= '9') digits += *p;
+        }
+        exponent = std::atoi(p + 1);
+        // Round to fifteen digits, a halfway case upwards.
+        std::string kept = digits.substr(0, kRateDigits);
+        if (digits[kRateDigits] >= '5') {
+            int i = kRateDigits - 1;
+            while (i >= 0 && kept[i] == '9') kept[i--] = '0';
+            if (i < 0) {
+                kept.insert(kept.begin(), '1');
+                kept.pop_back();
+                ++exponent;
+            } else {
+                ++kept[i];
+            }
+        }
+        line[1] = kept[0];
+        line.replace(3, kRateDigits - 1, kept, 1, kRateDigits - 1);
+    }
+    line[18] = exponent < 0 ? '-' : '+';
+    std::snprintf(line.data() + 19, 5, "%04d", std::abs(exponent));
+    line.resize(23);
+    return line;
+}
+
+void ReadSettings(TextFileReader& reader, Selection& selection) {
+    selection.MoneyName = reader.ReadLine();
+    selection.Rate = ToReal48(ParseFileReal(reader.ReadNumber(kRateMaxLength)));
+    selection.Decimals =
+        static_cast<std::uint8_t>(ParseFileInteger(reader.ReadNumber(kDecimalsMaxLength)));
+    selection.FlagFile = reader.ReadLine();
+}
+
+void WriteSettings(TextFileWriter& writer, const Selection& selection) {
+    writer.WriteLine(selection.MoneyName);
+    writer.WriteLine(RateLine(selection.Rate));
+    writer.WriteLine(std::to_string(selection.Decimals));
+    writer.WriteLine(selection.FlagFile);
+}
+
+}  // namespace kovra

@@ -1,0 +1,28 @@
+#include "platform/application.h"
+
+#include <QCoreApplication>
+
+#include "platform/message_dialog.h"
+
+namespace kovra {
+
+// The title is not Qt's application display name: Qt would append that to
+// every window caption.
+void TApplication::SetTitle(std::string title) { title_ = std::move(title); }
+
+void TApplication::ShowException(const std::exception& error) {
+    try {
+        ShowErrorBox(error.what());
+    } catch (...) {
+        // An error box that cannot be shown must not take the program down.
+    }
+}
+
+void TApplication::ProcessMessages() { QCoreApplication::processEvents(); }
+
+TApplication& Application() {
+    static TApplication application;
+    return application;
+}
+
+}  // namespace kovra

@@ -1,0 +1,40 @@
+#pragma once
+
+// The application object: its title (the caption of every message box and the
+// taskbar text), the application-wide error box, and the guard through which every
+// event handler runs so that no exception crosses Qt's event loop.
+
+#include <exception>
+#include <string>
+#include <utility>
+
+namespace kovra {
+
+class TApplication {
+public:
+    const std::string& Title() const { return title_; }
+    void SetTitle(std::string title);
+
+    // Shows the error's message in the error box; the program runs on.
+    void ShowException(const std::exception& error);
+    // Handles every pending event, then returns.
+    void ProcessMessages();
+
+private:
+    std::string title_;
+};
+
+TApplication& Application();
+
+// Runs an event handler. An error it raises skips the rest of the handler and is
+// shown in the error box; nothing is rolled back.
+template <class Handler>
+void Guarded(Handler&& handler) noexcept {
+    try {
+        std::forward<Handler>(handler)();
+    } catch (const std::exception& error) {
+        Application().ShowException(error);
+    }
+}
+
+}  // namespace kovra

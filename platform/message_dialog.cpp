@@ -1,0 +1,48 @@
+#include "platform/message_dialog.h"
+
+#include <QMessageBox>
+#include <QString>
+
+#include "platform/application.h"
+
+namespace kovra {
+
+namespace {
+
+class DialogPresenter final : public MessagePresenter {
+public:
+    void ShowMessage(std::string_view text) override { Show(QMessageBox::NoIcon, text); }
+    void ShowErrorBox(std::string_view text) override { Show(QMessageBox::Critical, text); }
+
+private:
+    static void Show(QMessageBox::Icon icon, std::string_view text) {
+        QMessageBox box(icon, QString::fromStdString(Application().Title()),
+                        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
+                        QMessageBox::Ok);
+        box.setObjectName("MessageDialog");
+        box.exec();
+    }
+};
+
+DialogPresenter realDialogs;
+MessagePresenter* presenter = &realDialogs;
+
+}  // namespace
+
+MessagePresenter* SetMessagePresenter(MessagePresenter* replacement) {
+    MessagePresenter* previous = presenter;
+    presenter = replacement != nullptr ? replacement : &realDialogs;
+    return previous;
+}
+
+void ShowMessage(std::string_view text) { presenter->ShowMessage(text); }
+
+void ShowErrorBox(std::string_view message) { presenter->ShowErrorBox(ErrorBoxText(message)); }
+
+std::string ErrorBoxText(std::string_view message) {
+    std::string text(message);
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
+    return text;
+}
+
+}  // namespace kovra
