@@ -62,6 +62,11 @@ public:
 
     // Shows the regional decimal separator on the keypad's decimal key.
     void ApplySeparators();
+    // Loads bandiera from FlagFile. An empty name means no flag; a picture that
+    // cannot be loaded is reported in the error box and leaves no flag shown.
+    void LoadFlag();
+    // Takes the icon out of the notification area when it is shown.
+    void RemoveTrayIcon();
 
     const Calculator& Calc() const { return calculator_; }
 
@@ -99,7 +104,6 @@ private:
     void CreateComponents();
     void CreateMenus();
     void Convert(Direction direction);
-    void LoadFlag();
     std::string UpperDisplay() const;
     void SetUpperDisplay(const std::string& text);
 
