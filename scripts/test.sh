@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds with every warning as an error and runs the
+# whole test suite through CTest (widget tests on Qt's offscreen platform).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+mapfile -t packages < scripts/build-deps.txt
+scripts/packages.sh "${packages[@]}"
+
+cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DKOVRA_WERROR=ON
+cmake --build build/test -j"$(nproc)"
+QT_QPA_PLATFORM=offscreen ctest --test-dir build/test --output-on-failure -j"$(nproc)"
