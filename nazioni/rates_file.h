@@ -1,0 +1,76 @@
+#pragma once
+
+// The rates file "nazioni.vlt": the currency table's eleven rate texts and the
+// free row's currency name, one edit box text a line, each ending in CR LF.
+// Texts are kept as typed: no trimming and no conversion to numbers.
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace kovra {
+
+class TextFileReader;
+class TextFileWriter;
+
+inline constexpr char kRatesFileName[] = "nazioni.vlt";
+inline constexpr char kRatesNotFound[] = "File nazioni.vlt non trovato";
+
+// One row of the currency table. The button's name is the currency's name (the
+// free row's currency is named by the text under the table instead).
+struct CurrencyRow {
+    std::string_view button;       // the row's button, named after the currency
+    std::string_view edit;         // the row's rate box
+    std::string_view defaultRate;  // written with "," for the decimal separator
+    std::string_view flagFile;     // flag icon file, relative to the working directory
+    std::string_view image;        // the row's picture
+};
+
+inline constexpr std::size_t kCurrencyRowCount = 11;
+inline constexpr std::size_t kFreeRow = 10;
+
+// The rows in screen order, top to bottom, which is also their order in the file.
+inline constexpr std::array<CurrencyRow, kCurrencyRowCount> kCurrencyRows{{
+    {"Lira", "edItalia", "1936,27", "Flgitaly.ico", "Image2"},
+    {"Dollaro", "edUsa", "1,170", "Flgusa02.ico", "Image1"},
+    {"FrancoF", "edFrancia", "6,559", "Flgfran.ico", "Image3"},
+    {"Marco", "edGerm", "1,95583", "Flggerm.ico", "Image4"},
+    {"Peseta", "edSpagna", "166,386", "Flgspain.ico", "Image5"},
+    {"FiorinoO", "edOlanda", "2,203", "Flgneth.ico", "Image6"},
+    {"Sterlina", "edIngh", "0,71", "Flguk.ico", "Image7"},
+    {"Yen", "edGiappone", "130,960", "Flgjapan.ico", "Image8"},
+    {"FrancoB", "edBelgio", "40,339", "Flgbelg.ico", "Image9"},
+    {"FrancoS", "edSvizzera", "1,61", "Flgswitz.ico", "Image10"},
+    {"Freedom", "edFree", "0", "Free.ico", "Image11"},
+}};
+
+inline constexpr char kFreeNameEdit[] = "edFreeName";
+
+// The file's twelve lines: the eleven rate texts in row order, then the free
+// row's currency name.
+inline constexpr std::size_t kRatesLineCount = kCurrencyRowCount + 1;
+inline constexpr std::size_t kFreeNameLine = kCurrencyRowCount;
+using RateTexts = std::array<std::string, kRatesLineCount>;
+
+// The table's texts before any file is read: the default rates written with the
+// given decimal separator, so that they read back as numbers under the current
+// locale, and an empty free name.
+RateTexts DefaultRateTexts(std::string_view decimalSeparator);
+
+// Reads the twelve lines into texts in order, each as soon as it is read. Lines
+// missing at the end of the file read as empty; lines after the twelfth are not
+// read.
+void ReadRates(TextFileReader& reader, RateTexts& texts);
+// Writes the twelve lines; EInOutError on an output error.
+void WriteRates(TextFileWriter& writer, const RateTexts& texts);
+
+// Loads the file at path into texts; false, with texts untouched, when the file
+// cannot be opened.
+bool LoadRatesFile(const std::string& path, RateTexts& texts);
+// Replaces the file at path with texts; false, with the file untouched, when it
+// cannot be created. An output error after that raises EInOutError and also
+// leaves the old file as it was.
+bool SaveRatesFile(const std::string& path, const RateTexts& texts);
+
+}  // namespace kovra

@@ -1,0 +1,197 @@
+#include "nazioni/rates_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+
+#include "platform/exceptions.h"
+#include "platform/textfile.h"
+#include "support/work_dir.h"
+
+namespace kovra {
+namespace {
+
+using test::FileExists;
+using test::ReadFileBytes;
+using test::TempWorkDir;
+using test::WriteFileBytes;
+
+// The file as the table's defaults write it: 75 bytes plus the Marco row's text.
+const std::string kDefaultFile =
+    "1936,27\r\n1,170\r\n6,559\r\n1,95583\r\n166,386\r\n2,203\r\n0,71\r\n130,960\r\n"
+    "40,339\r\n1,61\r\n0\r\n\r\n";
+
+RateTexts Filled(const std::string& text) {
+    RateTexts texts;
+    texts.fill(text);
+    return texts;
+}
+
+RateTexts Read(const std::string& content) {
+    TextFileReader reader(content);
+    RateTexts texts = Filled("old");
+    ReadRates(reader, texts);
+    return texts;
+}
+
+TEST(RatesFile, RowsMatchTheirNamesFlagsAndPictures) {
+    // The currency names that the main window shows, and the row order of the file.
+    const char* const names[] = {"Lira",     "Dollaro", "FrancoF", "Marco",   "Peseta", "FiorinoO",
+                                 "Sterlina", "Yen",     "FrancoB", "FrancoS", "Freedom"};
+    const char* const edits[] = {"edItalia", "edUsa",      "edFrancia", "edGerm",
+                                 "edSpagna", "edOlanda",   "edIngh",    "edGiappone",
+                                 "edBelgio", "edSvizzera", "edFree"};
+    for (std::size_t row = 0; row < kCurrencyRowCount; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(kCurrencyRows[row].button, names[row]);
+        EXPECT_EQ(kCurrencyRows[row].edit, edits[row]);
+    }
+    EXPECT_EQ(kCurrencyRows[0].flagFile, "Flgitaly.ico");
+    EXPECT_EQ(kCurrencyRows[1].image, "Image1");
+    EXPECT_EQ(kCurrencyRows[kFreeRow].flagFile, "Free.ico");
+}
+
+TEST(RatesFile, DefaultsUseTheRegionalDecimalSeparator) {
+    const RateTexts comma = DefaultRateTexts(",");
+    const RateTexts point = DefaultRateTexts(".");
+    const char* const commaTexts[] = {"1936,27", "1,170",   "6,559",  "1,95583", "166,386", "2,203",
+                                      "0,71",    "130,960", "40,339", "1,61",    "0",       ""};
+    const char* const pointTexts[] = {"1936.27", "1.170",   "6.559",  "1.95583", "166.386", "2.203",
+                                      "0.71",    "130.960", "40.339", "1.61",    "0",       ""};
+    for (std::size_t line = 0; line < kRatesLineCount; ++line) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(comma[line], commaTexts[line]);
+        EXPECT_EQ(point[line], pointTexts[line]);
+    }
+}
+
+TEST(RatesFile, DefaultsAreWrittenByteForByte) {
+    TempWorkDir dir;
+    ASSERT_TRUE(SaveRatesFile(kRatesFileName, DefaultRateTexts(",")));
+    const std::string bytes = ReadFileBytes(kRatesFileName);
+    EXPECT_EQ(bytes, kDefaultFile);
+    EXPECT_EQ(bytes.size(), 75u + std::string("1,95583").size());
+}
+
+TEST(RatesFile, ReadingRules) {
+    const std::string longLine(300, 'x');
+    struct Case {
+        const char* what;
+        std::string content;
+        RateTexts expected;
+    };
+    const Case cases[] = {
+        {"the written form", kDefaultFile, DefaultRateTexts(",")},
+        {"empty file: every line empty", "", RateTexts{}},
+        {"three lines: the other nine empty, the free name too",
+         "1\r\n2\r\n3\r\n",
+         {"1", "2", "3"}},
+        {"blanks around the text stay", "  1,5 \r\n\t2\r\n", {"  1,5 ", "\t2"}},
+        {"a long line is read whole", longLine + "\r\nb\r\n", {longLine, "b"}},
+        {"a lone CR ends a line", "a\rb\r\nc", {"a", "b", "c"}},
+        {"a lone LF ends a line", "a\nb\nc\n", {"a", "b", "c"}},
+        {"a last line without its line end is read whole", "a\r\nlast", {"a", "last"}},
+        {"an empty line stays empty", "a\r\n\r\nc\r\n", {"a", "", "c"}},
+        {"Ctrl-Z ends the file",
+         "a\r\nb\x1a"
+         "c\r\nd\r\n",
+         {"a", "b"}},
+        {"lines after the twelfth are not read",
+         "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\nname\r\n13\r\n14\r\n",
+         {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "name"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Read(c.content), c.expected);
+    }
+}
+
+TEST(RatesFile, SavedTextsReadBackExactly) {
+    TempWorkDir dir;
+    const RateTexts texts{" 1936,27 ", "",     "abc",  std::string(1000, '7'),
+                          "1.5E3",     "-0,5", "0,71", "Ünïcode €",
+                          "\t",        "1,61", "12",   "Zloty "};
+    ASSERT_TRUE(SaveRatesFile(kRatesFileName, texts));
+    RateTexts loaded = Filled("old");
+    ASSERT_TRUE(LoadRatesFile(kRatesFileName, loaded));
+    EXPECT_EQ(loaded, texts);
+}
+
+TEST(RatesFile, SaveReplacesTheWholeFile) {
+    TempWorkDir dir;
+    WriteFileBytes(kRatesFileName, std::string(kDefaultFile) + "extra\r\nlines\r\n");
+    ASSERT_TRUE(SaveRatesFile(kRatesFileName, DefaultRateTexts(",")));
+    EXPECT_EQ(ReadFileBytes(kRatesFileName), kDefaultFile);
+}
+
+TEST(RatesFile, MissingFileLeavesTheTextsAlone) {
+    TempWorkDir dir;
+    RateTexts texts = DefaultRateTexts(".");
+    EXPECT_FALSE(LoadRatesFile(kRatesFileName, texts));
+    EXPECT_EQ(texts, DefaultRateTexts("."));
+}
+
+TEST(RatesFile, UnwritableFileOrFolderIsLeftAsItWas) {
+    TempWorkDir dir;
+    const std::string old = "old\r\n";
+    const RateTexts texts = Filled("new");
+
+    // A read-only file: it can still be loaded, but not saved over.
+    WriteFileBytes(kRatesFileName, old);
+    ASSERT_EQ(chmod(kRatesFileName, 0444), 0);
+    RateTexts loaded;
+    EXPECT_TRUE(LoadRatesFile(kRatesFileName, loaded));
+    EXPECT_EQ(loaded[0], "old");
+    EXPECT_FALSE(SaveRatesFile(kRatesFileName, texts));
+    EXPECT_EQ(ReadFileBytes(kRatesFileName), old);
+
+    // A read-only folder: no file is made.
+    std::filesystem::create_directory("locked");
+    ASSERT_EQ(chmod("locked", 0555), 0);
+    EXPECT_FALSE(SaveRatesFile("locked/nazioni.vlt", texts));
+    EXPECT_FALSE(FileExists("locked/nazioni.vlt"));
+    EXPECT_TRUE(std::filesystem::is_empty("locked"));
+}
+
+// Limits the size of files that the process may write, so that a save runs out
+// of room part-way as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+
+private:
+    rlimit previous_{};
+    void (*previousHandler_)(int);
+};
+
+TEST(RatesFile, WriteErrorKeepsTheOldFileWhole) {
+    TempWorkDir dir;
+    WriteFileBytes(kRatesFileName, kDefaultFile);
+    {
+        FileSizeLimit limit(20);
+        EXPECT_THROW(SaveRatesFile(kRatesFileName, Filled("1234567890")), EInOutError);
+    }
+    EXPECT_EQ(ReadFileBytes(kRatesFileName), kDefaultFile);
+    // No half-written temporary file is left beside it.
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("."))
+        ++files;
+    EXPECT_EQ(files, 1u);
+}
+
+}  // namespace
+}  // namespace kovra
