@@ -6,16 +6,21 @@ namespace {
 
 constexpr int kPrecision = 12;
 
-bool IsOperator(std::string_view op) { return op == "+" || op == "-" || op == "/" || op == "*"; }
+bool IsOperator(std::string_view op) {
+    return op == "+" || op == "-" || op == "/" || op == "*";
+}
 
 }  // namespace
 
-void Calculator::Append(std::string& display, std::string_view caption) { display += caption; }
+void Calculator::Append(std::string& display, std::string_view caption) {
+    display += caption;
+}
 
 bool Calculator::Complete(const std::string& display, Real48& result) const {
     const Extended accumulator = FromReal48(accumulator_);
     if (pendingOp_ == "/") {
-        if (display.empty() || display == "0") return false;
+        if (display.empty() || display == "0")
+            return false;
         result = ToReal48(Divide(accumulator, ParseAmount(display)));
     } else if (pendingOp_ == "+") {
         result = ToReal48(Add(accumulator, ParseAmount(display)));
@@ -28,7 +33,8 @@ bool Calculator::Complete(const std::string& display, Real48& result) const {
 }
 
 Calculator::Outcome Calculator::Operator(std::string& display, std::string_view op) {
-    if (!IsOperator(op)) return Outcome::Done;
+    if (!IsOperator(op))
+        return Outcome::Done;
     Real48 accumulator;
     if (inProgress_) {
         if (!Complete(display, accumulator)) {
@@ -56,7 +62,8 @@ Calculator::Outcome Calculator::Operator(std::string& display, std::string_view 
 }
 
 Calculator::Outcome Calculator::Equals(std::string& display) {
-    if (!inProgress_) return Outcome::Done;
+    if (!inProgress_)
+        return Outcome::Done;
     Real48 result;
     if (!Complete(display, result)) {
         accumulator_ = Real48{};

@@ -73,9 +73,8 @@ public:
     // Components, named as their objectName.
     QToolButton* SpeedButton14;
     QFrame* Bevel1;
-    QToolButton *SBOne, *SpeedButton2, *SpeedButton1, *SpeedButton4, *SpeedButton5,
-        *SpeedButton6, *SpeedButton3, *SpeedButton7, *SpeedButton8, *SpeedButton9,
-        *SpeedButton10, *SpeedButton11;
+    QToolButton *SBOne, *SpeedButton2, *SpeedButton1, *SpeedButton4, *SpeedButton5, *SpeedButton6,
+        *SpeedButton3, *SpeedButton7, *SpeedButton8, *SpeedButton9, *SpeedButton10, *SpeedButton11;
     QLabel *Label1, *Label2, *Label3, *Label4;
     QToolButton *SBPiu, *SBMeno, *SBDiv, *SBPer, *SpeedButton20, *SpeedButton21, *SBUguale;
     QLabel* bandiera;

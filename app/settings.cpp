@@ -30,14 +30,16 @@ std::string RateLine(const Real48& rate) {
         std::string digits;
         const char* p = text;
         for (; *p != 'e'; ++p) {
-            if (*p >= '0' && *p <= '9') digits += *p;
+            if (*p >= '0' && *p <= '9')
+                digits += *p;
         }
         exponent = std::atoi(p + 1);
         // Round to fifteen digits, a halfway case upwards.
         std::string kept = digits.substr(0, kRateDigits);
         if (digits[kRateDigits] >= '5') {
             int i = kRateDigits - 1;
-            while (i >= 0 && kept[i] == '9') kept[i--] = '0';
+            while (i >= 0 && kept[i] == '9')
+                kept[i--] = '0';
             if (i < 0) {
                 kept.insert(kept.begin(), '1');
                 kept.pop_back();
@@ -50,8 +52,9 @@ std::string RateLine(const Real48& rate) {
         line.replace(3, kRateDigits - 1, kept, 1, kRateDigits - 1);
     }
     line[18] = exponent < 0 ? '-' : '+';
-    std::snprintf(line.data() + 19, 5, "%04d", std::abs(exponent));
-    line.resize(23);
+    int magnitude = std::abs(exponent);  // at most 39
+    for (int i = 22; i >= 19; --i, magnitude /= 10)
+        line[i] = static_cast<char>('0' + magnitude % 10);
     return line;
 }
 

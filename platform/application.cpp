@@ -8,7 +8,9 @@ namespace kovra {
 
 // The title is not Qt's application display name: Qt would append that to
 // every window caption.
-void TApplication::SetTitle(std::string title) { title_ = std::move(title); }
+void TApplication::SetTitle(std::string title) {
+    title_ = std::move(title);
+}
 
 void TApplication::ShowException(const std::exception& error) {
     try {
@@ -18,7 +20,9 @@ void TApplication::ShowException(const std::exception& error) {
     }
 }
 
-void TApplication::ProcessMessages() { QCoreApplication::processEvents(); }
+void TApplication::ProcessMessages() {
+    QCoreApplication::processEvents();
+}
 
 TApplication& Application() {
     static TApplication application;

@@ -9,7 +9,8 @@ namespace kovra {
 namespace {
 
 std::string FirstCharacter(const QString& text, const char* fallback) {
-    if (text.isEmpty()) return fallback;
+    if (text.isEmpty())
+        return fallback;
     // A separator may be a surrogate pair; keep the whole first character.
     const qsizetype length = text.at(0).isHighSurrogate() && text.size() > 1 ? 2 : 1;
     return text.left(length).toStdString();

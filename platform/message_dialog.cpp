@@ -35,13 +35,18 @@ MessagePresenter* SetMessagePresenter(MessagePresenter* replacement) {
     return previous;
 }
 
-void ShowMessage(std::string_view text) { presenter->ShowMessage(text); }
+void ShowMessage(std::string_view text) {
+    presenter->ShowMessage(text);
+}
 
-void ShowErrorBox(std::string_view message) { presenter->ShowErrorBox(ErrorBoxText(message)); }
+void ShowErrorBox(std::string_view message) {
+    presenter->ShowErrorBox(ErrorBoxText(message));
+}
 
 std::string ErrorBoxText(std::string_view message) {
     std::string text(message);
-    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')
+        text += '.';
     return text;
 }
 

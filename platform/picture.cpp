@@ -12,10 +12,12 @@ namespace {
 std::string LowerExtension(const std::string& fileName) {
     const auto slash = fileName.find_last_of('/');
     const auto dot = fileName.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
     std::string extension = fileName.substr(dot + 1);
     for (char& c : extension) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
     }
     return extension;
 }
@@ -34,9 +36,11 @@ QImage LoadPicture(const std::string& fileName) {
     }
 
     QFile file(QString::fromStdString(fileName));
-    if (!file.open(QIODevice::ReadOnly)) throw EFOpenError("Cannot open file " + fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFOpenError("Cannot open file " + fileName);
     const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) throw EFOpenError("Cannot open file " + fileName);
+    if (file.error() != QFileDevice::NoError)
+        throw EFOpenError("Cannot open file " + fileName);
 
     QImageReader reader(&file);
     file.seek(0);
@@ -45,12 +49,14 @@ QImage LoadPicture(const std::string& fileName) {
     QImage best;
     do {
         QImage image = reader.read();
-        if (image.isNull()) break;
+        if (image.isNull())
+            break;
         if (best.isNull() || image.width() * image.height() > best.width() * best.height()) {
             best = std::move(image);
         }
     } while (reader.jumpToNextImage());
-    if (best.isNull() || data.isEmpty()) throw EInvalidGraphic(invalid);
+    if (best.isNull() || data.isEmpty())
+        throw EInvalidGraphic(invalid);
     return best;
 }
 

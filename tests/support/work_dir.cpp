@@ -12,7 +12,8 @@ namespace kovra::test {
 
 TempWorkDir::TempWorkDir() : previous_(std::filesystem::current_path().string()) {
     std::string pattern = (std::filesystem::temp_directory_path() / "kovra-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
     std::filesystem::current_path(path_);
 }
@@ -42,6 +43,8 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
     out << bytes;
 }
 
-bool FileExists(const std::string& path) { return std::filesystem::exists(path); }
+bool FileExists(const std::string& path) {
+    return std::filesystem::exists(path);
+}
 
 }  // namespace kovra::test

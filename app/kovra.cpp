@@ -1,0 +1,27 @@
+// Program entry: the application object, the main window, the message loop.
+
+#include <QApplication>
+
+#include "app/main.h"
+#include "platform/application.h"
+#include "platform/locale_separators.h"
+#include "platform/widgets.h"
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    // The program ends when its main window closes, not when its last visible
+    // window does: in tray mode no window is visible.
+    QApplication::setQuitOnLastWindowClosed(false);
+    kovra::Application().SetTitle("Kovra");
+
+    kovra::LocaleSeparatorWatcher separators;
+    auto form = std::make_unique<kovra::TForm1>();
+    QObject::connect(&separators, &kovra::LocaleSeparatorWatcher::separatorsChanged, form.get(),
+                     &kovra::TForm1::ApplySeparators);
+    kovra::CenterOnScreen(form.get());
+    form->show();
+    form->activateWindow();
+    const int result = QApplication::exec();
+    form.reset();  // the main window's components go first, a tray icon among them
+    return result;
+}

@@ -1,0 +1,382 @@
+#include "app/main.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSpinBox>
+#include <QToolButton>
+
+#include "platform/application.h"
+#include "platform/message_dialog.h"
+#include "platform/picture.h"
+#include "platform/textfile.h"
+#include "platform/widgets.h"
+
+namespace kovra {
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+constexpr int kClientWidth = 294;
+constexpr int kClientHeight = 244;
+constexpr char kCaption[] = "Kovra V2.0 By Tessaro";
+
+// A free font with the metrics of the classic 8-point dialog font.
+QFont DialogFont() {
+    QFont font("Liberation Sans");
+    font.setPixelSize(11);
+    return font;
+}
+
+template <class Widget>
+Widget* Place(Widget* widget, const char* name, int left, int top, int width, int height) {
+    widget->setObjectName(name);
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+// A speed button: a push button that never takes the keyboard focus.
+QToolButton* SpeedButton(QWidget* parent, const char* name, int left, int top, int width,
+                         const char* caption) {
+    auto* button = Place(new QToolButton(parent), name, left, top, width, 25);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setText(caption);
+    return button;
+}
+
+QLabel* Label(QWidget* parent, const char* name, int left, int top, int width, int height,
+              const char* caption, bool bold, bool autoSize) {
+    auto* label = Place(new QLabel(caption, parent), name, left, top, width, height);
+    if (bold) {
+        QFont font = label->font();
+        font.setBold(true);
+        label->setFont(font);
+    }
+    if (autoSize) {
+        label->setProperty("autoSize", true);
+        label->adjustSize();
+    } else {
+        label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    }
+    return label;
+}
+
+// A display: right-aligned bold text on black in a sunken frame; takes the focus.
+QLabel* Display(QWidget* parent, const char* name, int top, const QColor& textColour) {
+    auto* display = Place(new QLabel(parent), name, 15, top, 130, 17);
+    display->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    display->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    display->setFocusPolicy(Qt::StrongFocus);
+    display->setAutoFillBackground(true);
+    QPalette palette = display->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    palette.setColor(QPalette::WindowText, textColour);
+    display->setPalette(palette);
+    QFont font = display->font();
+    font.setPixelSize(13);
+    font.setBold(true);
+    display->setFont(font);
+    return display;
+}
+
+// Two 16 x 16 images side by side, normal and disabled; the colour of the
+// bottom-left pixel is transparent.
+QIcon ButtonGlyph(const QString& resource) {
+    QImage bitmap(resource);
+    if (bitmap.isNull())
+        return {};
+    bitmap = bitmap.convertToFormat(QImage::Format_ARGB32);
+    const QRgb transparent = bitmap.pixel(0, bitmap.height() - 1);
+    for (int y = 0; y < bitmap.height(); ++y) {
+        for (int x = 0; x < bitmap.width(); ++x) {
+            if (bitmap.pixel(x, y) == transparent)
+                bitmap.setPixel(x, y, 0);
+        }
+    }
+    const int half = bitmap.width() / 2;
+    QIcon icon;
+    icon.addPixmap(QPixmap::fromImage(bitmap.copy(0, 0, half, bitmap.height())), QIcon::Normal);
+    icon.addPixmap(QPixmap::fromImage(bitmap.copy(half, 0, half, bitmap.height())),
+                   QIcon::Disabled);
+    return icon;
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                              Qt::WindowCloseButtonHint) {
+    Form1 = this;
+    setObjectName("Form1");
+    setFont(DialogFont());
+    setWindowIcon(QIcon(QPixmap(":/kovra/euro_icon.bmp")));
+    CreateComponents();
+    CreateMenus();
+    ApplySeparators();
+    // Key preview: the form sees every typed character before the focused control.
+    qApp->installEventFilter(this);
+    Guarded([this] { FormCreate(); });
+}
+
+TForm1::~TForm1() {
+    qApp->removeEventFilter(this);
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::CreateComponents() {
+    auto* client = new QWidget(this);
+    client->setObjectName("client");
+    client->setFixedSize(kClientWidth, kClientHeight);
+    setCentralWidget(client);
+
+    SpeedButton14 = SpeedButton(client, "SpeedButton14", 195, 80, 73, "Exit");
+    SpeedButton14->setIcon(ButtonGlyph(":/kovra/exit_glyph.bmp"));
+    SpeedButton14->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    connect(SpeedButton14, &QToolButton::clicked, this,
+            [this] { Guarded([this] { Exit1Click(); }); });
+
+    Bevel1 = Place(new QFrame(client), "Bevel1", 8, 8, 145, 225);
+    Bevel1->setFrameStyle(QFrame::Box | QFrame::Raised);
+
+    const auto digit = [this, client](const char* name, int left, int top, const char* caption) {
+        QToolButton* button = SpeedButton(client, name, left, top, 25, caption);
+        connect(button, &QToolButton::clicked, this,
+                [this, button] { Guarded([this, button] { SBOneClick(button); }); });
+        return button;
+    };
+    const auto operation = [this, client](const char* name, int left, int top,
+                                          const char* caption) {
+        QToolButton* button = SpeedButton(client, name, left, top, 25, caption);
+        connect(button, &QToolButton::clicked, this,
+                [this, button] { Guarded([this, button] { SBPiuClick(button); }); });
+        return button;
+    };
+
+    SBOne = digit("SBOne", 32, 56, "1");
+    SpeedButton2 = digit("SpeedButton2", 56, 56, "2");
+    SpeedButton1 = digit("SpeedButton1", 80, 56, "3");
+    SpeedButton4 = digit("SpeedButton4", 32, 80, "4");
+    SpeedButton5 = digit("SpeedButton5", 56, 80, "5");
+    SpeedButton6 = digit("SpeedButton6", 80, 80, "6");
+    SpeedButton3 = digit("SpeedButton3", 32, 104, "7");
+    SpeedButton7 = digit("SpeedButton7", 56, 104, "8");
+    SpeedButton8 = digit("SpeedButton8", 80, 104, "9");
+    SpeedButton9 = digit("SpeedButton9", 32, 128, "0");
+    SpeedButton10 = digit("SpeedButton10", 56, 128, ",");
+    SpeedButton11 = SpeedButton(client, "SpeedButton11", 80, 128, 25, "C");
+    connect(SpeedButton11, &QToolButton::clicked, this,
+            [this] { Guarded([this] { SpeedButton11Click(); }); });
+
+    Label1 = Label(client, "Label1", 15, 16, 130, 17, "Money", true, false);
+    Label2 = Label(client, "Label2", 16, 208, 130, 13, "Euro", true, false);
+    Label3 = Label(client, "Label3", 216, 160, 32, 13, "Label3", false, true);
+    Label4 = Label(client, "Label4", 159, 160, 54, 13, "1 EURO=", true, true);
+
+    SBPiu = operation("SBPiu", 112, 56, "+");
+    SBMeno = operation("SBMeno", 112, 80, "-");
+    SBDiv = operation("SBDiv", 112, 104, "/");
+    SBPer = operation("SBPer", 112, 128, "*");
+    SpeedButton20 = digit("SpeedButton20", 32, 152, "00");
+    SpeedButton21 = digit("SpeedButton21", 56, 152, "000");
+    SBUguale = SpeedButton(client, "SBUguale", 80, 152, 25, "=");
+    connect(SBUguale, &QToolButton::clicked, this,
+            [this] { Guarded([this] { SBUgualeClick(); }); });
+
+    bandiera = Place(new QLabel(client), "bandiera", 181, 112, 32, 32);
+    bandiera->setAlignment(Qt::AlignCenter);
+    Label5 = Label(client, "Label5", 231, 204, 40, 13, "Decimali", false, true);
+
+    sbConv = SpeedButton(client, "sbConv", 163, 8, 121, "");
+    connect(sbConv, &QToolButton::clicked, this, [this] { Guarded([this] { SBConvClick(); }); });
+    imEuro = Place(new QLabel(client), "imEuro", 235, 118, 33, 20);
+    imEuro->setScaledContents(true);
+    imEuro->setPixmap(QPixmap(":/kovra/euro_bitmap.bmp"));
+    sbConv1 = SpeedButton(client, "sbConv1", 163, 40, 121, "");
+    connect(sbConv1, &QToolButton::clicked, this, [this] { Guarded([this] { sbConv1Click(); }); });
+
+    stDisplay = Display(client, "stDisplay", 32, Qt::white);
+    stDisplay1 = Display(client, "stDisplay1", 184, QColor(0, 255, 0));
+
+    // The decimals box and its spinner: one spin box whose text field is edDecimali.
+    UpDown1 = Place(new QSpinBox(client), "UpDown1", 184, 200, 40, 21);
+    UpDown1->setRange(0, 5);
+    UpDown1->setWrapping(false);
+    UpDown1->setGroupSeparatorShown(false);
+    UpDown1->setAlignment(Qt::AlignLeft);
+    edDecimali = UpDown1->findChild<QLineEdit*>();
+    edDecimali->setObjectName("edDecimali");
+    connect(UpDown1, &QSpinBox::valueChanged, this,
+            [this] { Guarded([this] { UpDown1Click(); }); });
+
+    setTabOrder(stDisplay, stDisplay1);
+    setTabOrder(stDisplay1, UpDown1);
+}
+
+void TForm1::CreateMenus() {
+    MainMenu1 = menuBar();
+    MainMenu1->setObjectName("MainMenu1");
+    const auto item = [this](QMenu* menu, const char* name, const char* caption,
+                             void (TForm1::*handler)()) {
+        QAction* action = menu->addAction(caption);
+        action->setObjectName(name);
+        connect(action, &QAction::triggered, this,
+                [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+        return action;
+    };
+
+    Main1 = MainMenu1->addMenu("&Main");
+    Main1->setObjectName("Main1");
+    Nazioni1 = item(Main1, "Nazioni1", "&Nazioni", &TForm1::Nazioni1Click);
+    SysTray1 = item(Main1, "SysTray1", "SysTray", &TForm1::SysTray1Click);
+    Exit1 = item(Main1, "Exit1", "&Exit", &TForm1::Exit1Click);
+
+    Info1 = MainMenu1->addMenu("?");
+    Info1->setObjectName("Info1");
+    Info2 = item(Info1, "Info2", "Info", &TForm1::Info2Click);
+    Author1 = item(Info1, "Author1", "About", &TForm1::Author1Click);
+
+    pop = new QMenu(this);
+    pop->setObjectName("pop");
+    Visualizza1 = item(pop, "Visualizza1", "Visualizza", &TForm1::Visualizza1Click);
+    Chiudi1 = item(pop, "Chiudi1", "Chiudi", &TForm1::Chiudi1Click);
+    TrayIcon1 = nullptr;
+
+    // Fixed size: the client area as laid out plus the menu bar.
+    setFixedSize(sizeHint());
+}
+
+void TForm1::ApplySeparators() {
+    SpeedButton10->setText(QString::fromStdString(CurrentSeparators().decimal));
+}
+
+// --- Window as a whole -------------------------------------------------------
+
+void TForm1::FormCreate() {
+    LoadSettings();
+    const QSignalBlocker noClick(UpDown1);
+    UpDown1->setValue(Decimals);
+}
+
+void TForm1::FormActivate() {
+    SetCaption(Label1, MoneyName);
+    SetCaption(Label3, FormatAmount(FromReal48(Rate), AmountForm::Number, 12, Decimals));
+    sbConv->setText(QString::fromStdString(MoneyName + " -> Euro"));
+    sbConv1->setText(QString::fromStdString("Euro -> " + MoneyName));
+    Decimals = static_cast<std::uint8_t>(edDecimali->text().toInt());
+    LoadFlag();
+    setWindowTitle(kCaption);
+    stDisplay->setFocus();
+}
+
+void TForm1::LoadFlag() {
+    bandiera->clear();
+    if (FlagFile.empty())
+        return;
+    Guarded([this] {
+        const QImage picture = LoadPicture(FlagFile);
+        bandiera->setPixmap(QPixmap::fromImage(picture));
+        // The picture control sizes itself to its picture, keeping its centre.
+        const QPoint centre = bandiera->geometry().center();
+        bandiera->resize(picture.size());
+        bandiera->move(centre - QPoint(picture.width() / 2, picture.height() / 2));
+    });
+}
+
+void TForm1::UpDown1Click() {
+    Decimals = static_cast<std::uint8_t>(UpDown1->value());
+}
+
+void TForm1::Exit1Click() {
+    SaveSettings();
+    RemoveTrayIcon();
+    close();
+}
+
+// --- Settings file -----------------------------------------------------------
+
+void TForm1::LoadSettings() {
+    std::optional<TextFileReader> file = TextFileReader::Open(kSettingsFileName);
+    if (!file) {
+        ShowMessage(kSettingsNotFound);
+        return;
+    }
+    ReadSettings(*file, *this);
+}
+
+void TForm1::SaveSettings() {
+    std::optional<TextFileWriter> file = TextFileWriter::Create(kSettingsFileName);
+    if (!file) {
+        ShowMessage(kSettingsNotFound);
+        return;
+    }
+    WriteSettings(*file, *this);
+    file->Commit();
+}
+
+// --- Events ------------------------------------------------------------------
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    // A key event travels up the parents when the focused control ignores it;
+    // the form looks at it once, as it reaches the focused control.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr || watched != focus || focus->window() != this)
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const QString text = key->text();
+    if (text.size() != 1 || text.at(0).unicode() > 127)
+        return false;
+    // What is typed into the decimals box belongs to that box alone.
+    if (focus == edDecimali || focus == UpDown1)
+        return false;
+    const char typed = static_cast<char>(text.at(0).unicode());
+    Guarded([this, typed] { FormKeyPress(typed); });
+    return false;
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (activated_)
+        return;
+    activated_ = true;
+    // The first activation fills the window once it is on the screen.
+    QMetaObject::invokeMethod(
+        this, [this] { Guarded([this] { FormActivate(); }); }, Qt::QueuedConnection);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // A modal dialog still open (reached through the tray menu) closes first, with
+    // its own close handling, so that nothing typed into it is lost.
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+        if (modal == this || !modal->close())
+            break;
+    }
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        QCoreApplication::quit();
+}
+
+// --- Display helpers ---------------------------------------------------------
+
+std::string TForm1::UpperDisplay() const {
+    return Caption(stDisplay);
+}
+
+void TForm1::SetUpperDisplay(const std::string& text) {
+    stDisplay->setText(QString::fromStdString(text));
+}
+
+}  // namespace kovra

@@ -1,0 +1,129 @@
+#include "app/settings.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/textfile.h"
+#include "support/work_dir.h"
+
+namespace kovra {
+namespace {
+
+Real48 R(Extended x) {
+    return ToReal48(x);
+}
+
+TEST(RateLine, FixedExponentForm) {
+    struct Case {
+        Real48 rate;
+        const char* line;
+    };
+    const Separators comma{",", "."};
+    const Case cases[] = {
+        {Real48{}, " 0.00000000000000E+0000"},
+        {R(ParseAmount("1936,27", comma)), " 1.93626999999955E+0003"},
+        {R(ParseAmount("0,71", comma)), " 7.10000000000036E-0001"},
+        {R(-ParseAmount("1936,27", comma)), "-1.93626999999955E+0003"},
+        {R(1), " 1.00000000000000E+0000"},
+        {R(1e38L), " 9.99999999999918E+0037"},
+        {R(3e-39L), " 2.99999999999964E-0039"},
+        // 34359738367.96875 has sixteen digits: the halfway case goes up.
+        {R(34359738367.96875L), " 3.43597383679688E+0010"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string line = RateLine(c.rate);
+        EXPECT_EQ(line, c.line);
+        EXPECT_EQ(line.size(), 23u);
+    }
+}
+
+TEST(RateLine, ReadsBackToTheSameReal48) {
+    std::uint64_t seed = 12345;
+    for (int i = 0; i < 2000; ++i) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        Real48 rate;
+        for (int b = 0; b < 6; ++b)
+            rate.bytes[b] = static_cast<std::uint8_t>(seed >> (8 * b + 8));
+        if (rate.bytes[0] == 0)
+            continue;
+        const std::string line = RateLine(rate);
+        ASSERT_EQ(ToReal48(ParseFileReal(line.substr(1)) * (line[0] == '-' ? -1 : 1)), rate)
+            << line;
+    }
+}
+
+TEST(SettingsFile, WorkedExampleIsFortyEightBytes) {
+    test::TempWorkDir dir;
+    Selection selection;
+    selection.MoneyName = "Lira";
+    selection.Rate = ToReal48(ParseAmount("1936,27", Separators{",", "."}));
+    selection.Decimals = 2;
+    selection.FlagFile = "Flgitaly.ico";
+    auto writer = TextFileWriter::Create(kSettingsFileName);
+    ASSERT_TRUE(writer);
+    WriteSettings(*writer, selection);
+    writer->Commit();
+    const std::string expected = "Lira\r\n 1.93626999999955E+0003\r\n2\r\nFlgitaly.ico\r\n";
+    EXPECT_EQ(expected.size(), 48u);
+    EXPECT_EQ(test::ReadFileBytes(kSettingsFileName), expected);
+
+    auto reader = TextFileReader::Open(kSettingsFileName);
+    ASSERT_TRUE(reader);
+    Selection loaded;
+    ReadSettings(*reader, loaded);
+    EXPECT_EQ(loaded.MoneyName, selection.MoneyName);
+    EXPECT_EQ(loaded.Rate, selection.Rate);
+    EXPECT_EQ(loaded.Decimals, selection.Decimals);
+    EXPECT_EQ(loaded.FlagFile, selection.FlagFile);
+}
+
+struct ReadCase {
+    const char* name;
+    std::string content;
+    std::string moneyName;
+    Extended rate;
+    int decimals;
+    std::string flagFile;
+    const char* error;  // message of the error that ends the read, or nullptr
+};
+
+TEST(SettingsFile, ReadingRules) {
+    const ReadCase cases[] = {
+        {"plain", "Lira\r\n1936.27\r\n2\r\nFlgitaly.ico\r\n", "Lira", 1936.27L, 2, "Flgitaly.ico",
+         nullptr},
+        {"empty file", "", "", 0, 0, "", nullptr},
+        {"LF line ends", "Lira\n 1.5\n3\nflag.ico\n", "Lira", 1.5L, 3, "flag.ico", nullptr},
+        {"word after the rate", "X\r\n  1.5 word\r\n4\r\nf\r\n", "X", 1.5L, 4, "f", nullptr},
+        {"two lines only", "X\r\n2\r\n", "X", 2, 0, "", nullptr},
+        {"blanks kept in text", " X \r\n1\r\n1\r\n f \r\n", " X ", 1, 1, " f ", nullptr},
+        {"decimals keep low byte", "X\r\n1\r\n300\r\nf\r\n", "X", 1, 44, "f", nullptr},
+        {"decimals -1", "X\r\n1\r\n-1\r\nf\r\n", "X", 1, 255, "f", nullptr},
+        {"decimals hexadecimal", "X\r\n1\r\n$A\r\nf\r\n", "X", 1, 10, "f", nullptr},
+        {"lines after the fourth", "X\r\n1\r\n1\r\nf\r\nmore\r\n", "X", 1, 1, "f", nullptr},
+        {"Ctrl-Z ends the file", "X\r\n1\x1a\r\n5\r\nf\r\n", "X", 1, 0, "", nullptr},
+        {"comma in the rate", "Lira\r\n1936,27\r\n2\r\nf\r\n", "Lira", 0, 0, "",
+         "Invalid numeric input"},
+        {"decimals 5.0", "X\r\n1\r\n5.0\r\nf\r\n", "X", 1, 0, "", "Invalid numeric input"},
+        {"empty rate line", "X\r\n\r\n7\r\nflag\r\n", "X", 7, 0, "", "Invalid numeric input"},
+        {"rate too large", "X\r\n2E38\r\n1\r\nf\r\n", "X", 0, 0, "", "Floating point overflow"},
+    };
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextFileReader reader{c.content};
+        Selection selection;
+        try {
+            ReadSettings(reader, selection);
+            EXPECT_EQ(c.error, nullptr) << "no error raised";
+        } catch (const Exception& error) {
+            ASSERT_NE(c.error, nullptr) << error.what();
+            EXPECT_STREQ(error.what(), c.error);
+        }
+        EXPECT_EQ(selection.MoneyName, c.moneyName);
+        EXPECT_EQ(selection.Rate, ToReal48(c.rate));
+        EXPECT_EQ(selection.Decimals, c.decimals);
+        EXPECT_EQ(selection.FlagFile, c.flagFile);
+    }
+}
+
+}  // namespace
+}  // namespace kovra
