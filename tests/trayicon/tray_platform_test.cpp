@@ -1,0 +1,257 @@
+// The platform layer under the tray icon: hidden windows and their message
+// queue, icon pictures and their handles, and the Qt-backed shell.
+
+#include <QApplication>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/exceptions.h"
+#include "platform/hidden_window.h"
+#include "platform/icon.h"
+#include "platform/notify_icon.h"
+#include "support/recording_messages.h"
+
+namespace kovra {
+namespace {
+
+QImage Filled(Qt::GlobalColor color) {
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(color);
+    return image;
+}
+
+// A hidden window that records the messages it receives.
+struct RecordingWindow {
+    RecordingWindow()
+        : handle(AllocateHWnd([this](TMessage& message) { received.push_back(message); })) {}
+    ~RecordingWindow() { DeallocateHWnd(handle); }
+    std::vector<TMessage> received;
+    HWND handle;
+};
+
+NOTIFYICONDATA Record(HWND window, UINT flags, HICON icon, const char* tip) {
+    NOTIFYICONDATA data{};
+    data.cbSize = sizeof data;
+    data.hWnd = window;
+    data.uFlags = flags;
+    data.uCallbackMessage = 1025;
+    data.hIcon = icon;
+    std::strncpy(data.szTip, tip, sizeof data.szTip - 1);
+    return data;
+}
+
+}  // namespace
+
+class TrayPlatformTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void postedMessagesWaitForTheLoopAndKeepTheirOrder() {
+        RecordingWindow a, b;
+        QVERIFY(a.handle != 0 && b.handle != 0 && a.handle != b.handle);
+        QVERIFY(IsWindow(a.handle) && IsWindow(b.handle));
+        QVERIFY(PostMessage(a.handle, 1025, 7, 514));
+        QVERIFY(PostMessage(b.handle, 1026, 0, 0));
+        QVERIFY(PostMessage(a.handle, 1030, 1, -2));
+        QVERIFY(a.received.empty() && b.received.empty());
+
+        QCoreApplication::processEvents();
+        QCOMPARE(a.received.size(), std::size_t(2));
+        QCOMPARE(a.received[0].Msg, UINT{1025});
+        QCOMPARE(a.received[0].WParam, WPARAM{7});
+        QCOMPARE(a.received[0].LParam, LPARAM{514});
+        QCOMPARE(a.received[1].Msg, UINT{1030});
+        QCOMPARE(a.received[1].LParam, LPARAM{-2});
+        QCOMPARE(b.received.size(), std::size_t(1));
+        QCOMPARE(b.received[0].Msg, UINT{1026});
+    }
+
+    void destroyedWindowsGetNothing() {
+        auto window = std::make_unique<RecordingWindow>();
+        const HWND handle = window->handle;
+        int handled = 0;
+        const HWND other = AllocateHWnd([&](TMessage&) { ++handled; });
+        QVERIFY(PostMessage(other, 1, 0, 0));
+        DeallocateHWnd(other);
+        QVERIFY(!IsWindow(other));
+        QVERIFY(!PostMessage(other, 1, 0, 0));
+        QCoreApplication::processEvents();
+        QCOMPARE(handled, 0);
+
+        window.reset();
+        QVERIFY(!IsWindow(handle));
+        QVERIFY(!PostMessage(handle, 1, 0, 0));
+        QVERIFY(!IsWindow(0));
+    }
+
+    void windowDestroyedByItsOwnHandler() {
+        int handled = 0;
+        HWND handle = 0;
+        handle = AllocateHWnd([&](TMessage&) {
+            ++handled;
+            DeallocateHWnd(handle);
+        });
+        QVERIFY(PostMessage(handle, 1, 0, 0));
+        QVERIFY(PostMessage(handle, 2, 0, 0));
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(handled, 1);
+        QVERIFY(!IsWindow(handle));
+    }
+
+    void handlerErrorsGoToTheErrorBox() {
+        test::RecordingMessages messages;
+        int after = 0;
+        const HWND handle = AllocateHWnd([&](TMessage& message) {
+            if (message.Msg == 1)
+                throw EConvertError("bad value");
+            ++after;
+        });
+        PostMessage(handle, 1, 0, 0);
+        PostMessage(handle, 2, 0, 0);
+        QCoreApplication::processEvents();
+        DeallocateHWnd(handle);
+        QCOMPARE(messages.errors, std::vector<std::string>{"bad value."});
+        QCOMPARE(after, 1);
+    }
+
+    void iconHandlesFollowTheImage() {
+        auto icon = std::make_unique<TIcon>();
+        QVERIFY(icon->Empty());
+        QCOMPARE(icon->Handle(), HICON{0});
+        QVERIFY(IconImage(0).isNull());
+
+        icon->SetImage(Filled(Qt::red));
+        const HICON red = icon->Handle();
+        QVERIFY(red != 0);
+        QCOMPARE(IconImage(red), Filled(Qt::red));
+
+        TIcon copy;
+        copy.Assign(*icon);
+        QCOMPARE(copy.Image(), Filled(Qt::red));
+        QVERIFY(copy.Handle() != 0 && copy.Handle() != red);
+
+        icon->SetImage(Filled(Qt::blue));
+        QVERIFY(icon->Handle() != red);
+        QVERIFY(IconImage(red).isNull());
+        QCOMPARE(IconImage(icon->Handle()), Filled(Qt::blue));
+        QCOMPARE(copy.Image(), Filled(Qt::red));
+
+        const HICON blue = icon->Handle();
+        icon.reset();
+        QVERIFY(IconImage(blue).isNull());
+        QCOMPARE(IconImage(copy.Handle()), Filled(Qt::red));
+
+        copy.SetImage(QImage());
+        QCOMPARE(copy.Handle(), HICON{0});
+    }
+
+    void qtShellKeepsOneIconPerWindowAndId() {
+        QtDesktopShell shell;
+        RecordingWindow window;
+        TIcon red, blue;
+        red.SetImage(Filled(Qt::red));
+        blue.SetImage(Filled(Qt::blue));
+
+        NOTIFYICONDATA data = Record(window.handle, 7, red.Handle(), "Kovra 2.0");
+        QVERIFY(shell.ShownIcon(window.handle, 0) == nullptr);
+        QVERIFY(shell.NotifyIcon(NIM_ADD, data));
+        QSystemTrayIcon* icon = shell.ShownIcon(window.handle, 0);
+        QVERIFY(icon != nullptr);
+        QVERIFY(icon->isVisible());
+        QCOMPARE(icon->toolTip(), QString("Kovra 2.0"));
+        QCOMPARE(icon->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32),
+                 Filled(Qt::red));
+        QVERIFY(!shell.NotifyIcon(NIM_ADD, data));
+
+        // Only the fields the flags name change.
+        NOTIFYICONDATA tipOnly = Record(window.handle, NIF_TIP, blue.Handle(), "other");
+        QVERIFY(shell.NotifyIcon(NIM_MODIFY, tipOnly));
+        QCOMPARE(icon->toolTip(), QString("other"));
+        QCOMPARE(icon->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32),
+                 Filled(Qt::red));
+        NOTIFYICONDATA iconOnly = Record(window.handle, NIF_ICON, blue.Handle(), "ignored");
+        QVERIFY(shell.NotifyIcon(NIM_MODIFY, iconOnly));
+        QCOMPARE(icon->toolTip(), QString("other"));
+        QCOMPARE(icon->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32),
+                 Filled(Qt::blue));
+
+        // Another id of the same window is another icon.
+        NOTIFYICONDATA second = data;
+        second.uID = 1;
+        QVERIFY(!shell.NotifyIcon(NIM_MODIFY, second));
+        QVERIFY(!shell.NotifyIcon(NIM_DELETE, second));
+
+        QPointer<QSystemTrayIcon> watched(icon);
+        QVERIFY(shell.NotifyIcon(NIM_DELETE, data));
+        QVERIFY(watched.isNull());
+        QVERIFY(shell.ShownIcon(window.handle, 0) == nullptr);
+        QVERIFY(!shell.NotifyIcon(NIM_DELETE, data));
+        QVERIFY(!shell.NotifyIcon(NIM_MODIFY, data));
+
+        // No icon for a window that does not exist.
+        NOTIFYICONDATA orphan = Record(0, 7, red.Handle(), "x");
+        QVERIFY(!shell.NotifyIcon(NIM_ADD, orphan));
+    }
+
+    void qtShellPostsMouseActions_data() {
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<QList<int>>("expected");
+        QTest::newRow("left click") << int(QSystemTrayIcon::Trigger) << QList<int>{514};
+        QTest::newRow("double click") << int(QSystemTrayIcon::DoubleClick) << QList<int>{515};
+        QTest::newRow("context") << int(QSystemTrayIcon::Context) << QList<int>{517};
+        QTest::newRow("middle") << int(QSystemTrayIcon::MiddleClick) << QList<int>{520};
+        QTest::newRow("unknown") << int(QSystemTrayIcon::Unknown) << QList<int>{};
+    }
+    void qtShellPostsMouseActions() {
+        QFETCH(int, reason);
+        QFETCH(QList<int>, expected);
+        QtDesktopShell shell;
+        RecordingWindow window;
+        NOTIFYICONDATA data = Record(window.handle, 7, 0, "tip");
+        data.uID = 3;
+        data.uCallbackMessage = 1111;
+        QVERIFY(shell.NotifyIcon(NIM_ADD, data));
+        QSystemTrayIcon* icon = shell.ShownIcon(window.handle, 3);
+        emit icon->activated(static_cast<QSystemTrayIcon::ActivationReason>(reason));
+        QVERIFY(window.received.empty());
+
+        QCoreApplication::processEvents();
+        QCOMPARE(window.received.size(), std::size_t(expected.size()));
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            QCOMPARE(window.received[i].Msg, UINT{1111});
+            QCOMPARE(window.received[i].WParam, WPARAM{3});
+            QCOMPARE(window.received[i].LParam, LPARAM{expected[i]});
+        }
+        QVERIFY(shell.NotifyIcon(NIM_DELETE, data));
+    }
+
+    void callsGoThroughTheInstalledShell() {
+        struct Fake : QtDesktopShell {
+            bool NotificationAreaAvailable() override { return available; }
+            POINT CursorPos() override { return POINT{4, 5}; }
+            bool available = false;
+        } fake;
+        DesktopShell* previous = SetDesktopShell(&fake);
+        QVERIFY(!NotificationAreaAvailable());
+        fake.available = true;
+        QVERIFY(NotificationAreaAvailable());
+        POINT point;
+        QVERIFY(GetCursorPos(&point));
+        QCOMPARE(point.x, 4);
+        QCOMPARE(point.y, 5);
+        QVERIFY(!Shell_NotifyIcon(NIM_ADD, nullptr));
+        QCOMPARE(SetDesktopShell(previous), &fake);
+        QVERIFY(SetForegroundWindow(ApplicationHandle()));
+    }
+};
+
+}  // namespace kovra
+
+QTEST_MAIN(kovra::TrayPlatformTest)
+#include "tray_platform_test.moc"
