@@ -121,6 +121,7 @@ TForm1::TForm1(QWidget* parent)
     setWindowIcon(QIcon(QPixmap(":/kovra/euro_icon.bmp")));
     CreateComponents();
     CreateMenus();
+    CreateTrayIcon();
     ApplySeparators();
     // Key preview: the form sees every typed character before the focused control.
     qApp->installEventFilter(this);

@@ -102,6 +102,7 @@ protected:
 private:
     void CreateComponents();
     void CreateMenus();
+    void CreateTrayIcon();
     void Convert(Direction direction);
     std::string UpperDisplay() const;
     void SetUpperDisplay(const std::string& text);

@@ -1,9 +1,54 @@
-// Placeholder until the tray component lands: replaced by the tray mode handlers.
+// Tray mode of the main window: "SysTray" hides the window behind the
+// notification-area icon; the icon's pop-up menu shows it again ("Visualizza")
+// or ends the program ("Chiudi").
+
+#include <QImage>
+#include <QMenu>
+
 #include "app/main.h"
+#include "platform/notify_icon.h"
+#include "trayicon/trayicon.h"
 
 namespace kovra {
-void TForm1::SysTray1Click() {}
-void TForm1::Visualizza1Click() {}
-void TForm1::Chiudi1Click() { close(); }
-void TForm1::RemoveTrayIcon() {}
+
+void TForm1::CreateTrayIcon() {
+    TrayIcon1 = new TTrayIcon(this);
+    TrayIcon1->setObjectName("TrayIcon1");
+    TrayIcon1->SetActive(false);
+    TrayIcon1->SetShowDesigning(false);
+    // The program's own icon; a missing picture leaves the icon empty.
+    TrayIcon1->Icon()->SetImage(QImage(":/kovra/euro_icon.bmp"));
+    TrayIcon1->SetToolTip("Kovra 2.0");
+    TrayIcon1->SetPopupMenu(pop);
+}
+
+void TForm1::SysTray1Click() {
+    // Without a notification area an icon could not be seen, and the hidden
+    // window could not be brought back: the window is minimised instead.
+    if (!NotificationAreaAvailable()) {
+        showMinimized();
+        return;
+    }
+    hide();
+    TrayIcon1->SetActive(true);
+    TrayIcon1->SetShowDesigning(true);
+}
+
+void TForm1::Visualizza1Click() {
+    show();
+    raise();
+    activateWindow();
+}
+
+void TForm1::Chiudi1Click() {
+    close();
+}
+
+void TForm1::RemoveTrayIcon() {
+    if (TrayIcon1 == nullptr || !TrayIcon1->Active())
+        return;
+    TrayIcon1->SetActive(false);
+    TrayIcon1->SetShowDesigning(false);
+}
+
 }  // namespace kovra

@@ -1,0 +1,218 @@
+// Tray mode of the main window against a recording shell: "SysTray", the icon's
+// pop-up menu ("Visualizza", "Chiudi"), "&Exit", and the main window without a
+// notification area.
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
+#include <memory>
+#include <string>
+
+#include "app/main.h"
+#include "platform/application.h"
+#include "support/recording_messages.h"
+#include "support/work_dir.h"
+#include "trayicon/recording_shell.h"
+#include "trayicon/trayicon.h"
+
+namespace kovra {
+
+namespace {
+
+const char kSettings[] = "Lira\r\n 1.93626999999955E+0003\r\n2\r\nFlgitaly.ico\r\n";
+
+}  // namespace
+
+class TrayModeTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::TempWorkDir> dir;
+    std::unique_ptr<test::RecordingMessages> messages;
+    std::unique_ptr<test::RecordingShell> shell;
+    std::unique_ptr<TForm1> form;
+
+    void Start() {
+        test::WriteFileBytes("money.vlt", kSettings);
+        form = std::make_unique<TForm1>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QCoreApplication::processEvents();
+        QVERIFY(messages->messages.empty());
+    }
+
+    void Choose(const char* name) {
+        auto* action = form->findChild<QAction*>(name);
+        QVERIFY2(action != nullptr, name);
+        action->trigger();
+        QCoreApplication::processEvents();
+    }
+
+    // The hidden window of the one icon shown.
+    HWND IconWindow() {
+        if (shell->shown.size() != 1)
+            return 0;
+        return shell->shown.begin()->first.first;
+    }
+
+    // A right click on the icon, and the user picks the named item of the menu.
+    void ChooseFromIconMenu(const char* name) {
+        const HWND window = IconWindow();
+        QVERIFY(window != 0);
+        shell->choose = [name](QMenu* menu) {
+            auto* action = menu->findChild<QAction*>(name);
+            QVERIFY2(action != nullptr, name);
+            action->trigger();
+        };
+        QVERIFY(PostMessage(window, 1025, 0, WM_RBUTTONUP));
+        QCoreApplication::processEvents();
+        shell->choose = nullptr;
+    }
+
+    void CheckOneIcon() {
+        QCOMPARE(shell->shown.size(), std::size_t(1));
+        const NOTIFYICONDATA& data = shell->shown.begin()->second;
+        QCOMPARE(test::RecordingShell::Tip(data), std::string("Kovra 2.0"));
+        QCOMPARE(data.hIcon, form->TrayIcon1->Icon()->Handle());
+        QCOMPARE(shell->Of(NIM_ADD).size(), std::size_t(1));
+        QVERIFY(shell->Of(NIM_DELETE).empty());
+    }
+
+private slots:
+    void initTestCase() { Application().SetTitle("Kovra"); }
+
+    void init() {
+        dir = std::make_unique<test::TempWorkDir>();
+        messages = std::make_unique<test::RecordingMessages>();
+        shell = std::make_unique<test::RecordingShell>();
+    }
+
+    void cleanup() {
+        form.reset();
+        shell.reset();
+        messages.reset();
+        dir.reset();
+    }
+
+    void iconAndMenuAsCreated() {
+        Start();
+        TTrayIcon* icon = form->findChild<TTrayIcon*>("TrayIcon1");
+        QVERIFY(icon != nullptr);
+        QCOMPARE(icon, form->TrayIcon1);
+        QCOMPARE(icon->Owner(), form.get());
+        QVERIFY(!icon->Active());
+        QVERIFY(!icon->ShowDesigning());
+        QCOMPARE(icon->ToolTip(), std::string("Kovra 2.0"));
+        QCOMPARE(icon->Icon()->Image(), QImage(":/kovra/euro_icon.bmp"));
+        QVERIFY(!icon->OnClick() && !icon->OnDblClick() && !icon->OnRightClick());
+        QCOMPARE(icon->PopupMenu(), form->pop);
+        QCOMPARE(form->pop->actions().size(), 2);
+        QCOMPARE(form->pop->actions()[0], form->Visualizza1);
+        QCOMPARE(form->pop->actions()[0]->text(), QString("Visualizza"));
+        QCOMPARE(form->pop->actions()[1], form->Chiudi1);
+        QCOMPARE(form->pop->actions()[1]->text(), QString("Chiudi"));
+        // Every start begins with the window shown and no icon.
+        QVERIFY(form->isVisible());
+        QVERIFY(shell->requests.empty());
+    }
+
+    void sysTrayAndVisualizzaKeepOneIcon() {
+        Start();
+        for (int round = 0; round < 3; ++round) {
+            Choose("SysTray1");
+            QVERIFY(!form->isVisible());
+            QVERIFY(form->TrayIcon1->Active());
+            QVERIFY(!form->TrayIcon1->ShowDesigning());
+            CheckOneIcon();
+
+            ChooseFromIconMenu("Visualizza1");
+            QVERIFY(form->isVisible());
+            CheckOneIcon();
+            QCOMPARE(shell->popups.back().menu, form->pop);
+            QCOMPARE(shell->popups.back().at.x, shell->cursor.x);
+        }
+        // "Visualizza" while the window is shown leaves it shown and the icon alone.
+        ChooseFromIconMenu("Visualizza1");
+        QVERIFY(form->isVisible());
+        CheckOneIcon();
+        QVERIFY(shell->Of(NIM_MODIFY).empty());
+    }
+
+    void leftClicksOnTheIconDoNothing() {
+        Start();
+        Choose("SysTray1");
+        shell->Clear();
+        const HWND window = IconWindow();
+        for (LPARAM mouse : {WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}) {
+            QVERIFY(PostMessage(window, 1025, 0, mouse));
+        }
+        QCoreApplication::processEvents();
+        QVERIFY(!form->isVisible());
+        QVERIFY(shell->log.empty());
+        QCOMPARE(shell->shown.size(), std::size_t(1));
+    }
+
+    void chiudiEndsWithoutSaving_data() {
+        QTest::addColumn<bool>("windowShown");
+        QTest::newRow("from the tray") << false;
+        QTest::newRow("window and icon") << true;
+    }
+    void chiudiEndsWithoutSaving() {
+        QFETCH(bool, windowShown);
+        Start();
+        Choose("SysTray1");
+        if (windowShown)
+            ChooseFromIconMenu("Visualizza1");
+        test::WriteFileBytes("money.vlt", "untouched");
+
+        ChooseFromIconMenu("Chiudi1");
+        QVERIFY(!form->isVisible());
+        QCOMPARE(test::ReadFileBytes("money.vlt"), std::string("untouched"));
+        QVERIFY(messages->messages.empty());
+        // The icon goes with the main window's components.
+        QCOMPARE(shell->shown.size(), std::size_t(1));
+        form.reset();
+        QVERIFY(shell->shown.empty());
+        QCOMPARE(shell->Of(NIM_DELETE).size(), std::size_t(1));
+    }
+
+    void exitRemovesTheIconAfterSaving() {
+        Start();
+        Choose("SysTray1");
+        ChooseFromIconMenu("Visualizza1");
+        test::WriteFileBytes("money.vlt", "old");
+        shell->Clear();
+
+        Choose("Exit1");
+        QCOMPARE(test::ReadFileBytes("money.vlt"), std::string(kSettings));
+        QVERIFY(!form->isVisible());
+        QVERIFY(!form->TrayIcon1->Active());
+        QCOMPARE(shell->Log(), std::string("delete"));
+        QVERIFY(shell->shown.empty());
+        form.reset();
+        QCOMPARE(shell->Log(), std::string("delete"));
+    }
+
+    void exitWithoutIconSendsNothing() {
+        Start();
+        Choose("Exit1");
+        QVERIFY(!form->isVisible());
+        form.reset();
+        QVERIFY(shell->requests.empty());
+    }
+
+    void withoutNotificationAreaSysTrayMinimises() {
+        shell->available = false;
+        Start();
+        Choose("SysTray1");
+        QVERIFY(form->isVisible());
+        QVERIFY(form->isMinimized());
+        QVERIFY(!form->TrayIcon1->Active());
+        QVERIFY(shell->requests.empty());
+    }
+};
+
+}  // namespace kovra
+
+QTEST_MAIN(kovra::TrayModeTest)
+#include "tray_mode_test.moc"
