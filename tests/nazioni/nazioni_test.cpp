@@ -1,0 +1,610 @@
+#include "nazioni/nazioni.h"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "app/main.h"
+#include "app/settings.h"
+#include "platform/application.h"
+#include "platform/textfile.h"
+#include "support/recording_messages.h"
+#include "support/work_dir.h"
+
+namespace kovra {
+
+namespace {
+
+const char kDefaultRates[] =
+    "1936,27\r\n1,170\r\n6,559\r\n1,95583\r\n166,386\r\n2,203\r\n0,71\r\n130,960\r\n"
+    "40,339\r\n1,61\r\n0\r\n\r\n";
+const char kNotFound[] = "File nazioni.vlt non trovato";
+
+std::string Text(const QLabel* label) {
+    return label->text().toStdString();
+}
+std::string Text(const QAbstractButton* button) {
+    return button->text().toStdString();
+}
+std::string Text(const QLineEdit* edit) {
+    return edit->text().toStdString();
+}
+
+// The settings file as a selection of name, rate, flag file and decimals writes it.
+std::string SettingsBytes(const std::string& name, Extended rate, std::uint8_t decimals,
+                          const std::string& flag) {
+    return name + "\r\n" + RateLine(ToReal48(rate)) + "\r\n" + std::to_string(decimals) + "\r\n" +
+           flag + "\r\n";
+}
+
+// A rate as the data files write it ("." for the point), for expected values.
+Extended Value(const QString& text) {
+    return ParseFileReal(text.toStdString());
+}
+
+// The flag icon files that the program finds in its working directory.
+void CopyFlagFiles() {
+    for (const auto& entry : std::filesystem::directory_iterator(KOVRA_FLAGS_DIR)) {
+        std::filesystem::copy_file(entry.path(), entry.path().filename());
+    }
+}
+
+// Limits the size of files that the process may write, so that a save runs out
+// of room part-way as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+
+private:
+    rlimit previous_{};
+    void (*previousHandler_)(int);
+};
+
+}  // namespace
+
+class NazioniTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::TempWorkDir> dir;
+    std::unique_ptr<test::RecordingMessages> messages;
+    std::unique_ptr<TForm1> form;
+
+    // Creates the main window in the test's working directory and shows it.
+    void Start() {
+        form = std::make_unique<TForm1>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QCoreApplication::processEvents();
+        messages->Clear();
+    }
+
+    // Runs "&Nazioni" and does `inside` with the open table, which is then
+    // closed by its title bar unless `inside` ended it. Checks that the table is
+    // gone afterwards and the form variable cleared.
+    void WithTable(const std::function<void(TFormNazioni&)>& inside) {
+        bool ran = false;
+        QPointer<TFormNazioni> table;
+        QTimer::singleShot(0, form.get(), [&] {
+            table = FormNazioni;
+            if (table.isNull() || !table->isVisible())
+                return;
+            if (QTest::qWaitFor([&] { return QApplication::activeWindow() == table; })) {
+                inside(*table);
+                ran = true;
+            }
+            if (table && table->isVisible())
+                table->close();
+        });
+        form->Nazioni1Click();
+        QVERIFY2(ran, "the table was not open while the command ran");
+        QVERIFY(table.isNull());
+        QCOMPARE(FormNazioni, nullptr);
+    }
+
+    // Opens the table and returns its twelve texts, closing it again.
+    RateTexts ShownTexts() {
+        RateTexts texts;
+        WithTable([&](TFormNazioni& table) { texts = table.Texts(); });
+        return texts;
+    }
+
+    void Select(TFormNazioni& table, const char* button) {
+        auto* found = table.findChild<QToolButton*>(button);
+        QVERIFY2(found != nullptr, button);
+        QTest::mouseClick(found, Qt::LeftButton);
+    }
+
+private slots:
+    void initTestCase() { Application().SetTitle("Kovra"); }
+
+    void init() {
+        dir = std::make_unique<test::TempWorkDir>();
+        messages = std::make_unique<test::RecordingMessages>();
+        SetCurrentSeparators(Separators{",", "."});
+    }
+
+    void cleanup() {
+        form.reset();
+        messages.reset();
+        dir.reset();
+    }
+
+    // --- The dialog ----------------------------------------------------------
+
+    void layoutAndComponents() {
+        Start();
+        WithTable([](TFormNazioni& table) {
+            QCOMPARE(table.objectName(), QString("FormNazioni"));
+            QCOMPARE(table.windowTitle(), QString("Nazioni"));
+            QCOMPARE(table.size(), QSize(206, 375));
+            QCOMPARE(table.minimumSize(), table.maximumSize());
+            QVERIFY(table.isModal());
+            const Qt::WindowFlags flags = table.windowFlags();
+            QVERIFY(flags & Qt::WindowCloseButtonHint);
+            QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+            QCOMPARE(table.font().family(), QString("Liberation Sans"));
+            QCOMPARE(table.font().pixelSize(), 11);
+            QCOMPARE(table.findChildren<QToolButton*>().size(), 11);
+            QCOMPARE(table.findChildren<QLineEdit*>().size(), 12);
+
+            // Button, rate box and picture of each row, top to bottom.
+            struct Row {
+                const char* button;
+                const char* edit;
+                const char* image;
+                int top;
+            };
+            const Row rows[] = {
+                {"Lira", "edItalia", "Image2", 1},      {"Dollaro", "edUsa", "Image1", 32},
+                {"FrancoF", "edFrancia", "Image3", 64}, {"Marco", "edGerm", "Image4", 96},
+                {"Peseta", "edSpagna", "Image5", 128},  {"FiorinoO", "edOlanda", "Image6", 160},
+                {"Sterlina", "edIngh", "Image7", 192},  {"Yen", "edGiappone", "Image8", 224},
+                {"FrancoB", "edBelgio", "Image9", 256}, {"FrancoS", "edSvizzera", "Image10", 288},
+                {"Freedom", "edFree", "Image11", 320},
+            };
+            for (const Row& row : rows) {
+                auto* button = table.findChild<QToolButton*>(row.button);
+                auto* edit = table.findChild<QLineEdit*>(row.edit);
+                auto* image = table.findChild<QLabel*>(row.image);
+                QVERIFY2(button && edit && image, row.button);
+                QCOMPARE(image->geometry(), QRect(8, row.top, 32, 32));
+                QVERIFY2(!image->pixmap().isNull(), row.image);
+                QCOMPARE(edit->geometry(), QRect(56, row.top + 6, 57, 21));
+                QCOMPARE(button->geometry(), QRect(136, row.top + 4, 25, 25));
+                QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+                QVERIFY(button->text().isEmpty());
+
+                // One glyph for all: its bottom-left colour is see-through, and
+                // the disabled look is the strip's second image.
+                const QIcon icon = button->icon();
+                const QImage normal = icon.pixmap(16, 16, QIcon::Normal).toImage();
+                const QImage disabled = icon.pixmap(16, 16, QIcon::Disabled).toImage();
+                QCOMPARE(normal.size(), QSize(16, 16));
+                QCOMPARE(qAlpha(normal.pixel(0, 15)), 0);
+                QVERIFY(normal != disabled);
+            }
+            QCOMPARE(table.edFreeName->geometry(), QRect(32, 352, 121, 21));
+
+            // The edit boxes in tab order, from the first focus onwards.
+            const char* const order[] = {"edUsa",    "edItalia",   "edFrancia", "edGerm",
+                                         "edSpagna", "edOlanda",   "edIngh",    "edGiappone",
+                                         "edBelgio", "edSvizzera", "edFree",    "edFreeName",
+                                         "edUsa"};
+            QCOMPARE(QApplication::focusWidget(), table.edUsa);
+            for (const char* name : order) {
+                QCOMPARE(QApplication::focusWidget()->objectName(), QString(name));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            }
+        });
+    }
+
+    void escapeLeavesTheTableOpen() {
+        Start();
+        WithTable([](TFormNazioni& table) {
+            QTest::keyClick(table.edUsa, Qt::Key_Escape);
+            QVERIFY(table.isVisible());
+        });
+        // The close that followed saved the rates.
+        QCOMPARE(test::ReadFileBytes("nazioni.vlt"), std::string(kDefaultRates));
+    }
+
+    // --- Rates file ----------------------------------------------------------
+
+    void firstOpeningShowsDefaultsAndCloseWritesThem_data() {
+        QTest::addColumn<QString>("decimal");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("comma") << "," << QString(kDefaultRates);
+        QTest::newRow("point") << "." << QString(kDefaultRates).replace(',', '.');
+    }
+
+    void firstOpeningShowsDefaultsAndCloseWritesThem() {
+        QFETCH(QString, decimal);
+        QFETCH(QString, file);
+        SetCurrentSeparators(Separators{decimal.toStdString(), "'"});
+        Start();
+        WithTable([&](TFormNazioni& table) {
+            // Reported before the table was shown.
+            QCOMPARE(messages->messages, std::vector<std::string>{kNotFound});
+            QCOMPARE(Text(table.edItalia), ("1936" + decimal + "27").toStdString());
+            QCOMPARE(Text(table.edGerm), ("1" + decimal + "95583").toStdString());
+            QCOMPARE(Text(table.edFree), std::string("0"));
+            QCOMPARE(Text(table.edFreeName), std::string());
+        });
+        QCOMPARE(test::ReadFileBytes("nazioni.vlt"), file.toStdString());
+        QCOMPARE(messages->messages.size(), std::size_t{1});
+        QVERIFY(messages->errors.empty());
+    }
+
+    void fileTextsAreShownAndTypedTextsSaved() {
+        Start();
+        test::WriteFileBytes("nazioni.vlt", "  1936,5 \r\n1,2\r\nabc");
+        WithTable([](TFormNazioni& table) {
+            QCOMPARE(Text(table.edItalia), std::string("  1936,5 "));
+            QCOMPARE(Text(table.edUsa), std::string("1,2"));
+            QCOMPARE(Text(table.edFrancia), std::string("abc"));
+            // Missing lines empty the boxes, defaults included.
+            QCOMPARE(Text(table.edGerm), std::string());
+            QCOMPARE(Text(table.edFree), std::string());
+            table.edGerm->setFocus();
+            QTest::keyClicks(table.edGerm, "1,9");
+            QTest::keyClicks(table.edFreeName, "Zloty");
+        });
+        QVERIFY(messages->messages.empty());
+        QCOMPARE(
+            test::ReadFileBytes("nazioni.vlt"),
+            std::string("  1936,5 \r\n1,2\r\nabc\r\n1,9\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\nZloty\r\n"));
+        // Rates that were typed but never selected leave the main window alone.
+        QCOMPARE(form->MoneyName, std::string());
+        QVERIFY(!test::FileExists("money.vlt"));
+    }
+
+    void unwritableFileKeepsTypedTextsForTheNextOpening() {
+        Start();
+        test::WriteFileBytes("nazioni.vlt", kDefaultRates);
+        QCOMPARE(chmod("nazioni.vlt", 0444), 0);
+        WithTable([](TFormNazioni& table) {
+            QCOMPARE(Text(table.edItalia), std::string("1936,27"));
+            table.edItalia->setText("1900");
+        });
+        QCOMPARE(messages->messages, std::vector<std::string>{kNotFound});
+        QCOMPARE(test::ReadFileBytes("nazioni.vlt"), std::string(kDefaultRates));
+
+        // The next opening shows what was typed, and its close tries again.
+        messages->Clear();
+        WithTable([](TFormNazioni& table) {
+            QCOMPARE(Text(table.edItalia), std::string("1900"));
+            QCOMPARE(Text(table.edUsa), std::string("1,170"));
+        });
+        QCOMPARE(messages->messages, std::vector<std::string>{kNotFound});
+
+        QCOMPARE(chmod("nazioni.vlt", 0644), 0);
+        messages->Clear();
+        WithTable([](TFormNazioni& table) { QCOMPARE(Text(table.edItalia), std::string("1900")); });
+        QVERIFY(messages->messages.empty());
+        const std::string saved = test::ReadFileBytes("nazioni.vlt");
+        QCOMPARE(saved, "1900" + std::string(kDefaultRates).substr(7));
+
+        // Once saved, the file is what the table shows again.
+        test::WriteFileBytes("nazioni.vlt", "1\r\n");
+        QCOMPARE(ShownTexts()[0], std::string("1"));
+    }
+
+    void writeErrorClosesTheTableAndKeepsTheTexts() {
+        Start();
+        test::WriteFileBytes("nazioni.vlt", kDefaultRates);
+        {
+            FileSizeLimit limit(20);
+            WithTable([](TFormNazioni& table) { table.edFreeName->setText("Zloty"); });
+        }
+        QCOMPARE(messages->errors, std::vector<std::string>{"Disk full."});
+        QCOMPARE(test::ReadFileBytes("nazioni.vlt"), std::string(kDefaultRates));
+        QCOMPARE(std::distance(std::filesystem::directory_iterator("."),
+                               std::filesystem::directory_iterator()),
+                 1);
+
+        messages->Clear();
+        QCOMPARE(ShownTexts()[kFreeNameLine], std::string("Zloty"));
+        QVERIFY(messages->errors.empty());
+        QCOMPARE(test::ReadFileBytes("nazioni.vlt"),
+                 std::string(kDefaultRates).substr(0, sizeof kDefaultRates - 3) + "Zloty\r\n");
+    }
+
+    // The program ending while the table is open: by the main window's close
+    // (the tray menu's "Chiudi"), by a quit request, which asks the windows to
+    // close, or by the event loops ending with no close at all.
+    void quittingWhileOpenSavesTheRates_data() {
+        QTest::addColumn<int>("end");
+        QTest::newRow("main window closed") << 0;
+        QTest::newRow("application quits") << 1;
+        QTest::newRow("event loops end") << 2;
+    }
+
+    void quittingWhileOpenSavesTheRates() {
+        QFETCH(int, end);
+        Start();
+        bool ran = false;
+        QTimer::singleShot(0, form.get(), [&] {
+            QTimer::singleShot(0, form.get(), [&] {
+                if (FormNazioni != nullptr) {
+                    FormNazioni->edSpagna->setText("166");
+                    ran = true;
+                }
+                if (end == 0) {
+                    form->close();
+                } else if (end == 1) {
+                    QCoreApplication::quit();
+                } else {
+                    QCoreApplication::exit(0);
+                }
+            });
+            form->Nazioni1Click();
+        });
+        QApplication::exec();
+        QVERIFY(ran);
+        QCOMPARE(FormNazioni, nullptr);
+        std::string expected = kDefaultRates;
+        expected.replace(expected.find("166,386"), 7, "166");
+        QCOMPARE(test::ReadFileBytes("nazioni.vlt"), expected);
+    }
+
+    // --- Selection -----------------------------------------------------------
+
+    void selectingARow_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<QString>("edit");
+        QTest::newRow("Lira") << "Lira"
+                              << "1936,27"
+                              << "1936.27"
+                              << "Flgitaly.ico"
+                              << "edItalia";
+        QTest::newRow("Dollaro") << "Dollaro"
+                                 << "1,170"
+                                 << "1.17"
+                                 << "Flgusa02.ico"
+                                 << "edUsa";
+        QTest::newRow("FrancoF") << "FrancoF"
+                                 << "6,559"
+                                 << "6.559"
+                                 << "Flgfran.ico"
+                                 << "edFrancia";
+        QTest::newRow("Marco") << "Marco"
+                               << "1,95583"
+                               << "1.95583"
+                               << "Flggerm.ico"
+                               << "edGerm";
+        QTest::newRow("Peseta") << "Peseta"
+                                << "166,386"
+                                << "166.386"
+                                << "Flgspain.ico"
+                                << "edSpagna";
+        QTest::newRow("FiorinoO") << "FiorinoO"
+                                  << "2,203"
+                                  << "2.203"
+                                  << "Flgneth.ico"
+                                  << "edOlanda";
+        QTest::newRow("Sterlina") << "Sterlina"
+                                  << "0,71"
+                                  << "0.71"
+                                  << "Flguk.ico"
+                                  << "edIngh";
+        QTest::newRow("Yen") << "Yen"
+                             << "130,960"
+                             << "130.96"
+                             << "Flgjapan.ico"
+                             << "edGiappone";
+        QTest::newRow("FrancoB") << "FrancoB"
+                                 << "40,339"
+                                 << "40.339"
+                                 << "Flgbelg.ico"
+                                 << "edBelgio";
+        QTest::newRow("FrancoS") << "FrancoS"
+                                 << "1,61"
+                                 << "1.61"
+                                 << "Flgswitz.ico"
+                                 << "edSvizzera";
+        QTest::newRow("free row") << "Freedom"
+                                  << "0"
+                                  << "0"
+                                  << "Free.ico"
+                                  << "edFree";
+    }
+
+    // Each row with its default text, as on the first run.
+    void selectingARow() {
+        QFETCH(QString, button);
+        QFETCH(QString, text);
+        QFETCH(QString, rate);
+        QFETCH(QString, flag);
+        QFETCH(QString, edit);
+        CopyFlagFiles();
+        Start();
+        form->Decimals = 2;
+        form->bandiera->move(0, 0);
+        form->imEuro->move(0, 0);
+        WithTable([&](TFormNazioni& table) {
+            Select(table, button.toUtf8().constData());
+            QCOMPARE(QApplication::focusWidget()->objectName(), edit);
+            QVERIFY(table.isVisible());
+        });
+        QVERIFY(messages->errors.empty());
+        // The free row's currency is named by the text under the table, empty here.
+        const std::string name = button == "Freedom" ? "" : button.toStdString();
+        QCOMPARE(form->MoneyName, name);
+        QCOMPARE(Text(form->Label1), name);
+        QVERIFY(form->Rate == ToReal48(Value(rate)));
+        QCOMPARE(Text(form->Label3), text.toStdString());
+        QCOMPARE(form->FlagFile, flag.toStdString());
+        QVERIFY(!form->bandiera->pixmap().isNull());
+        QCOMPARE(Text(form->sbConv), name + " -> Euro");
+        QCOMPARE(Text(form->sbConv1), "Euro -> " + name);
+        QCOMPARE(form->bandiera->pos(), QPoint(181, 112));
+        QCOMPARE(form->imEuro->pos(), QPoint(235, 118));
+        QCOMPARE(test::ReadFileBytes("money.vlt"),
+                 SettingsBytes(name, Value(rate), 2, flag.toStdString()));
+    }
+
+    void freeRowShowsItsTypedNameAndASecondSelectionOverwrites() {
+        CopyFlagFiles();
+        Start();
+        WithTable([&](TFormNazioni& table) {
+            Select(table, "Dollaro");
+            QCOMPARE(Text(form->Label1), std::string("Dollaro"));
+            table.edFree->setText("4,3");
+            table.edFreeName->setText("Zloty");
+            Select(table, "Freedom");
+        });
+        QVERIFY(messages->errors.empty());
+        QCOMPARE(form->MoneyName, std::string("Zloty"));
+        QCOMPARE(Text(form->Label1), std::string("Zloty"));
+        QCOMPARE(Text(form->Label3), std::string("4,3"));
+        QCOMPARE(form->FlagFile, std::string("Free.ico"));
+        QCOMPARE(Text(form->sbConv), std::string("Zloty -> Euro"));
+        QCOMPARE(Text(form->sbConv1), std::string("Euro -> Zloty"));
+        QCOMPARE(test::ReadFileBytes("money.vlt"), SettingsBytes("Zloty", 4.3L, 0, "Free.ico"));
+    }
+
+    void euroDirectionWritesTheNameIntoLabel2() {
+        CopyFlagFiles();
+        Start();
+        WithTable([&](TFormNazioni& table) { Select(table, "Dollaro"); });
+        QTest::mouseClick(form->sbConv1, Qt::LeftButton);
+        QCOMPARE(Text(form->Label1), std::string("Euro"));
+        QCOMPARE(form->bandiera->pos(), QPoint(235, 112));
+        WithTable([&](TFormNazioni& table) { Select(table, "Lira"); });
+        QCOMPARE(Text(form->Label1), std::string("Euro"));
+        QCOMPARE(Text(form->Label2), std::string("Lira"));
+        QCOMPARE(Text(form->sbConv), std::string("Lira -> Euro"));
+        QCOMPARE(form->bandiera->pos(), QPoint(181, 112));
+        QCOMPARE(form->imEuro->pos(), QPoint(235, 118));
+    }
+
+    void invalidRateChangesNothing_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("not a number") << "abc"
+                                      << "'abc' is not a valid floating point value.";
+        QTest::newRow("empty") << ""
+                               << "'' is not a valid floating point value.";
+        QTest::newRow("other separator") << "1.17"
+                                         << "'1.17' is not a valid floating point value.";
+        QTest::newRow("too large") << "1E300"
+                                   << "Floating point overflow.";
+    }
+
+    void invalidRateChangesNothing() {
+        QFETCH(QString, text);
+        QFETCH(QString, error);
+        CopyFlagFiles();
+        Start();
+        WithTable([&](TFormNazioni& table) { Select(table, "Lira"); });
+        const std::string settings = test::ReadFileBytes("money.vlt");
+        const Real48 rate = form->Rate;
+        form->bandiera->move(235, 112);
+        form->imEuro->move(181, 118);
+        messages->Clear();
+
+        WithTable([&](TFormNazioni& table) {
+            table.edUsa->setText(text);
+            table.edFreeName->setText("Zloty");
+            Select(table, "Dollaro");
+            QCOMPARE(messages->errors, std::vector<std::string>{error.toStdString()});
+            // The box with the faulty text has the focus, and the table stays open.
+            QCOMPARE(QApplication::focusWidget(), table.edUsa);
+            QVERIFY(table.isVisible());
+            table.edFree->setText(text);
+            messages->Clear();
+            Select(table, "Freedom");
+            QCOMPARE(messages->errors, std::vector<std::string>{error.toStdString()});
+        });
+        QCOMPARE(form->MoneyName, std::string("Lira"));
+        QCOMPARE(Text(form->Label1), std::string("Lira"));
+        QVERIFY(form->Rate == rate);
+        QCOMPARE(Text(form->Label3), std::string("1936,27"));
+        QCOMPARE(form->FlagFile, std::string("Flgitaly.ico"));
+        QCOMPARE(Text(form->sbConv), std::string("Lira -> Euro"));
+        QCOMPARE(Text(form->sbConv1), std::string("Euro -> Lira"));
+        QCOMPARE(form->bandiera->pos(), QPoint(235, 112));
+        QCOMPARE(form->imEuro->pos(), QPoint(181, 118));
+        QCOMPARE(test::ReadFileBytes("money.vlt"), settings);
+    }
+
+    void missingFlagFileIsReportedAndTheSelectionCompletes() {
+        Start();
+        form->bandiera->setPixmap(QPixmap(":/kovra/flags/Flgusa02.png"));
+        WithTable([&](TFormNazioni& table) { Select(table, "Lira"); });
+        QCOMPARE(messages->errors, std::vector<std::string>{"Cannot open file Flgitaly.ico."});
+        QVERIFY(form->bandiera->pixmap().isNull());
+        QCOMPARE(form->MoneyName, std::string("Lira"));
+        QCOMPARE(form->FlagFile, std::string("Flgitaly.ico"));
+        QCOMPARE(Text(form->sbConv), std::string("Lira -> Euro"));
+        QCOMPARE(test::ReadFileBytes("money.vlt"),
+                 SettingsBytes("Lira", 1936.27L, 0, "Flgitaly.ico"));
+    }
+
+    void unwritableSettingsFileIsReportedAndTheSelectionCompletes() {
+        CopyFlagFiles();
+        test::WriteFileBytes("money.vlt", "old\r\n");
+        QCOMPARE(chmod("money.vlt", 0444), 0);
+        Start();
+        WithTable([&](TFormNazioni& table) { Select(table, "Yen"); });
+        QVERIFY(messages->errors.empty());
+        QCOMPARE(messages->messages,
+                 (std::vector<std::string>{kNotFound, "File money.vlt non trovato"}));
+        QCOMPARE(test::ReadFileBytes("money.vlt"), std::string("old\r\n"));
+        QCOMPARE(form->MoneyName, std::string("Yen"));
+        QCOMPARE(Text(form->sbConv1), std::string("Euro -> Yen"));
+        QCOMPARE(form->imEuro->pos(), QPoint(235, 118));
+    }
+
+    void settingsWriteErrorEndsTheSelection() {
+        CopyFlagFiles();
+        Start();
+        form->sbConv->setText("before");
+        {
+            FileSizeLimit limit(10);
+            WithTable([&](TFormNazioni& table) {
+                Select(table, "Peseta");
+                QVERIFY(table.isVisible());
+            });
+        }
+        // The rates file could not be written either; both errors were shown.
+        QCOMPARE(messages->errors, (std::vector<std::string>{"Disk full.", "Disk full."}));
+        QCOMPARE(form->MoneyName, std::string("Peseta"));
+        QCOMPARE(Text(form->sbConv), std::string("before"));
+        QVERIFY(!test::FileExists("money.vlt"));
+        // What the table held is saved by the next close.
+        messages->Clear();
+        ShownTexts();
+        QCOMPARE(test::ReadFileBytes("nazioni.vlt"), std::string(kDefaultRates));
+    }
+};
+
+}  // namespace kovra
+
+QTEST_MAIN(kovra::NazioniTest)
+#include "nazioni_test.moc"
