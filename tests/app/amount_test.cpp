@@ -353,6 +353,10 @@ TEST(FormatAmount, PrecisionAndDigits) {
         {0.5L, number, 12, 1, "0,5"},
         {0.05L, number, 12, 1, "0,1"},
         {0.04L, number, 12, 1, "0,0"},
+        // Just below the first place that could round up: zero without rounding.
+        {0.0006L, number, 12, 2, "0,00"},
+        {0.06L, number, 12, 0, "0"},
+        {0.6L, number, 12, 0, "1"},
         // Negative digits round to tens, hundreds, ... and show no separator.
         {1234.5L, number, 12, -1, "1.230"},
         {1250.0L, number, 12, -2, "1.300"},
