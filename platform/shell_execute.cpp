@@ -1,0 +1,59 @@
+#include "platform/shell_execute.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+#include <cstring>
+
+namespace kovra {
+
+namespace {
+
+class DesktopShell : public ShellExecutor {
+public:
+    std::intptr_t Execute(HWND, const char* operation, const char* file, const char*,
+                          const char* directory, int) override {
+        if (operation != nullptr && std::strcmp(operation, "open") != 0)
+            return SE_ERR_NOASSOC;
+        if (file == nullptr || *file == '\0')
+            return SE_ERR_FNF;
+
+        const QDir base =
+            directory == nullptr || *directory == '\0'
+                ? QDir::current()
+                : QDir(QDir::current().absoluteFilePath(QString::fromLocal8Bit(directory)));
+        const QFileInfo target(base.absoluteFilePath(QString::fromLocal8Bit(file)));
+        if (!target.exists())
+            return SE_ERR_FNF;
+
+        // The desktop picks the program; the file's path goes as a URL, so no
+        // character of it is ever read as a command.
+        const bool opened =
+            QDesktopServices::openUrl(QUrl::fromLocalFile(target.absoluteFilePath()));
+        return opened ? SE_OK : SE_ERR_NOASSOC;
+    }
+};
+
+DesktopShell& Desktop() {
+    static DesktopShell desktop;
+    return desktop;
+}
+
+ShellExecutor* current = nullptr;
+
+}  // namespace
+
+ShellExecutor* SetShellExecutor(ShellExecutor* executor) {
+    ShellExecutor* previous = current;
+    current = executor;
+    return previous;
+}
+
+std::intptr_t ShellExecute(HWND owner, const char* operation, const char* file,
+                           const char* parameters, const char* directory, int showCommand) {
+    ShellExecutor& executor = current != nullptr ? *current : Desktop();
+    return executor.Execute(owner, operation, file, parameters, directory, showCommand);
+}
+
+}  // namespace kovra
