@@ -1,7 +1,26 @@
-// Placeholder until the about dialog lands: replaced by the "?" menu handlers.
+// The "?" menu: the about dialog and the read-me file.
+#include <QPointer>
+
 #include "app/main.h"
+#include "autore/autore.h"
+#include "platform/windows_types.h"
+#include "shellopen/shellopen.h"
 
 namespace kovra {
-void TForm1::Info2Click() {}
-void TForm1::Author1Click() {}
+
+void TForm1::Info2Click() {
+    // Whether the desktop could open the file or not, the program says nothing.
+    ShellOpenFile("ReadMe.txt", "", "", SW_SHOW);
+}
+
+void TForm1::Author1Click() {
+    // A fresh dialog for each use, freed as soon as it closes. The guard covers a
+    // dialog destroyed with its parent while it was shown.
+    QPointer<TAboutBox> box = new TAboutBox(this);
+    AboutBox = box;
+    box->exec();
+    delete box.data();
+    AboutBox = nullptr;
+}
+
 }  // namespace kovra
