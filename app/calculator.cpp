@@ -56,7 +56,7 @@ Calculator::Outcome Calculator::Operator(std::string& display, std::string_view 
     }
     accumulator_ = accumulator;
     display.clear();
-    pendingOp_ = op;
+    pendingOp_ = std::string(op);
     inProgress_ = true;
     return Outcome::Done;
 }
