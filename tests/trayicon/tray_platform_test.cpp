@@ -213,7 +213,9 @@ private slots:
         QFETCH(QList<int>, expected);
         QtDesktopShell shell;
         RecordingWindow window;
-        NOTIFYICONDATA data = Record(window.handle, 7, 0, "tip");
+        TIcon picture;
+        picture.SetImage(Filled(Qt::red));
+        NOTIFYICONDATA data = Record(window.handle, 7, picture.Handle(), "tip");
         data.uID = 3;
         data.uCallbackMessage = 1111;
         QVERIFY(shell.NotifyIcon(NIM_ADD, data));
