@@ -4,6 +4,7 @@
 
 #include "app/main.h"
 #include "platform/application.h"
+#include "platform/close_on_signals.h"
 #include "platform/locale_separators.h"
 #include "platform/widgets.h"
 
@@ -15,7 +16,9 @@ int main(int argc, char* argv[]) {
     kovra::Application().SetTitle("Kovra");
 
     kovra::LocaleSeparatorWatcher separators;
+    kovra::CloseOnSignals closeOnSignals;  // SIGTERM, SIGINT: closed as by the title bar
     auto form = std::make_unique<kovra::TForm1>();
+    closeOnSignals.SetWindow(form.get());
     QObject::connect(&separators, &kovra::LocaleSeparatorWatcher::separatorsChanged, form.get(),
                      &kovra::TForm1::ApplySeparators);
     kovra::CenterOnScreen(form.get());

@@ -1,0 +1,155 @@
+#include "platform/close_on_signals.h"
+
+#include <QCloseEvent>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTest>
+#include <csignal>
+#include <memory>
+#include <stdexcept>
+
+#include "app/main.h"
+#include "platform/application.h"
+#include "support/recording_messages.h"
+#include "support/work_dir.h"
+
+namespace kovra {
+
+namespace {
+
+// A window that counts the close events it receives.
+class CountingWindow : public QWidget {
+public:
+    int closeEvents = 0;
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        ++closeEvents;
+        QWidget::closeEvent(event);
+    }
+};
+
+volatile std::sig_atomic_t customHandlerCalls = 0;
+extern "C" void CustomHandler(int) {
+    customHandlerCalls = customHandlerCalls + 1;
+}
+
+void (*CurrentHandler(int signalNumber))(int) {
+    struct sigaction current {};
+    sigaction(signalNumber, nullptr, &current);
+    return current.sa_handler;
+}
+
+}  // namespace
+
+class CloseOnSignalsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { Application().SetTitle("Kovra"); }
+
+    void signalClosesTheWindow_data() {
+        QTest::addColumn<int>("signalNumber");
+        QTest::addColumn<bool>("hidden");
+        QTest::newRow("SIGTERM") << SIGTERM << false;
+        QTest::newRow("SIGINT") << SIGINT << false;
+        // In tray mode the main window is hidden; a logout still ends the program.
+        QTest::newRow("SIGTERM, window hidden") << SIGTERM << true;
+    }
+    void signalClosesTheWindow() {
+        QFETCH(int, signalNumber);
+        QFETCH(bool, hidden);
+        CountingWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (hidden)
+            window.hide();
+        CloseOnSignals closer;
+        closer.SetWindow(&window);
+        QSignalSpy received(&closer, &CloseOnSignals::received);
+
+        std::raise(signalNumber);
+        QTRY_COMPARE(window.closeEvents, 1);
+        QVERIFY(!window.isVisible());
+        QCOMPARE(received.count(), 1);
+        QCOMPARE(received.at(0).at(0).toInt(), signalNumber);
+    }
+
+    // While the main window is still being created, a message box may be up (the
+    // settings file missing at start): the signal closes the box, so the creation
+    // ends, and then closes the window as soon as it is known.
+    void signalBeforeTheWindowClosesTheModalBoxThenTheWindow() {
+        CloseOnSignals closer;
+        QMessageBox box(QMessageBox::NoIcon, "Kovra", "File money.vlt non trovato",
+                        QMessageBox::Ok);
+        box.setWindowModality(Qt::ApplicationModal);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+
+        std::raise(SIGTERM);
+        QTRY_VERIFY(!box.isVisible());
+
+        CountingWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        closer.SetWindow(&window);
+        QCOMPARE(window.closeEvents, 0);  // closed from the message loop, not inside SetWindow
+        QTRY_COMPARE(window.closeEvents, 1);
+        QVERIFY(!window.isVisible());
+    }
+
+    void destructorPutsThePreviousHandlersBack() {
+        struct sigaction custom {};
+        custom.sa_handler = CustomHandler;
+        struct sigaction saved {};
+        sigaction(SIGTERM, &custom, &saved);
+        {
+            CloseOnSignals closer({SIGTERM});
+            QVERIFY(CurrentHandler(SIGTERM) != CustomHandler);
+            // One pipe serves the process: a second instance is refused.
+            QVERIFY_THROWS_EXCEPTION(std::logic_error, CloseOnSignals({SIGINT}));
+        }
+        QVERIFY(CurrentHandler(SIGTERM) == CustomHandler);
+        std::raise(SIGTERM);
+        QCOMPARE(int(customHandlerCalls), 1);
+        sigaction(SIGTERM, &saved, nullptr);
+
+        // A new instance works again once the first is gone.
+        CloseOnSignals again({SIGTERM});
+        CountingWindow window;
+        window.show();
+        again.SetWindow(&window);
+        std::raise(SIGTERM);
+        QTRY_COMPARE(window.closeEvents, 1);
+    }
+
+    // The main window closes as its title bar's close button closes it: the
+    // settings are not saved, and no message is shown.
+    void mainWindowClosesWithoutSavingTheSettings() {
+        test::TempWorkDir dir;
+        test::RecordingMessages messages;
+        const std::string settings =
+            "Lira\r\n 1.93626999999955E+0003\r\n2\r\n\r\n";  // no flag: no icon files here
+        test::WriteFileBytes("money.vlt", settings);
+
+        auto form = std::make_unique<TForm1>();
+        CloseOnSignals closer;
+        closer.SetWindow(form.get());
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        form->UpDown1->setValue(4);  // changes Decimals, which an "&Exit" would save
+        QCOMPARE(int(form->Decimals), 4);
+
+        std::raise(SIGTERM);
+        QTRY_VERIFY(!form->isVisible());
+        QCOMPARE(test::ReadFileBytes("money.vlt"), settings);
+        QVERIFY(messages.messages.empty());
+        QVERIFY(messages.errors.empty());
+    }
+};
+
+}  // namespace kovra
+
+QTEST_MAIN(kovra::CloseOnSignalsTest)
+#include "close_on_signals_test.moc"
