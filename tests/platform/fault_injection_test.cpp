@@ -1,0 +1,340 @@
+// Saves and loads of the two data files under injected faults: read-only file and
+// folder, a working directory that is gone, a file held by another writer, and a
+// write that fails part-way. Every save must end in the file's message or the
+// error box, leave the program running and the file on disk as it was, and leave
+// nothing behind that would stop the next save.
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QLineEdit>
+#include <QTest>
+#include <csignal>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "app/main.h"
+#include "nazioni/nazioni.h"
+#include "platform/application.h"
+#include "support/recording_messages.h"
+#include "support/work_dir.h"
+
+namespace kovra {
+
+namespace {
+
+enum class DataFile { Settings, Rates };
+enum class Fault {
+    ReadOnlyFile,
+    ReadOnlyFolder,
+    MissingWorkingDirectory,
+    LockedThroughAnotherOpen,
+    LockedByChildProcess,
+    WriteFailsPartWay,
+};
+
+const char kSettings[] =
+    "Lira\r\n 1.93626999999955E+0003\r\n2\r\n\r\n";  // no flag: no icon files here
+const char kRates[] =
+    "1111,11\r\n1,170\r\n6,559\r\n1,95583\r\n166,386\r\n2,203\r\n0,71\r\n130,960\r\n"
+    "40,339\r\n1,61\r\n0\r\nDracma\r\n";
+
+const char* FileName(DataFile file) {
+    return file == DataFile::Settings ? "money.vlt" : "nazioni.vlt";
+}
+const char* NotFound(DataFile file) {
+    return file == DataFile::Settings ? "File money.vlt non trovato"
+                                      : "File nazioni.vlt non trovato";
+}
+
+std::set<std::string> FolderEntries(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// Puts one fault in place for the data file in the current working directory and
+// takes it away again.
+class InjectedFault {
+public:
+    InjectedFault(Fault fault, const std::string& fileName) : fault_(fault) {
+        switch (fault) {
+            case Fault::ReadOnlyFile:
+                chmod(fileName.c_str(), 0444);
+                break;
+            case Fault::ReadOnlyFolder:
+                chmod(".", 0555);
+                break;
+            case Fault::MissingWorkingDirectory: {
+                folder_ = std::filesystem::current_path().string();
+                const std::string gone = folder_ + "/gone";
+                QVERIFY(mkdir(gone.c_str(), 0777) == 0);
+                QVERIFY(chdir(gone.c_str()) == 0);
+                QVERIFY(rmdir(gone.c_str()) == 0);
+                break;
+            }
+            case Fault::LockedThroughAnotherOpen:
+                lockFd_ = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+                flock(lockFd_, LOCK_EX);
+                break;
+            case Fault::LockedByChildProcess:
+                LockInChild(fileName);
+                break;
+            case Fault::WriteFailsPartWay:
+                // Writing past the limit fails with EFBIG instead of raising SIGXFSZ.
+                oldXfsz_ = signal(SIGXFSZ, SIG_IGN);
+                getrlimit(RLIMIT_FSIZE, &oldLimit_);
+                rlimit small = oldLimit_;
+                small.rlim_cur = 16;  // less than either file's new content
+                setrlimit(RLIMIT_FSIZE, &small);
+                break;
+        }
+    }
+
+    ~InjectedFault() {
+        switch (fault_) {
+            case Fault::ReadOnlyFile:
+            case Fault::ReadOnlyFolder:
+                break;  // the temporary folder makes everything writable before removing it
+            case Fault::MissingWorkingDirectory:
+                if (chdir(folder_.c_str()) != 0)
+                    qWarning("cannot return to %s", folder_.c_str());
+                break;
+            case Fault::LockedThroughAnotherOpen:
+                close(lockFd_);
+                break;
+            case Fault::LockedByChildProcess:
+                close(releaseFd_);  // the child ends on end of file, dropping its lock
+                if (child_ > 0)
+                    waitpid(child_, nullptr, 0);
+                break;
+            case Fault::WriteFailsPartWay:
+                setrlimit(RLIMIT_FSIZE, &oldLimit_);
+                signal(SIGXFSZ, oldXfsz_);
+                break;
+        }
+    }
+
+    InjectedFault(const InjectedFault&) = delete;
+    InjectedFault& operator=(const InjectedFault&) = delete;
+
+private:
+    // A second process takes the exclusive lock, as another writer would, and
+    // holds it until the release pipe is closed.
+    void LockInChild(const std::string& fileName) {
+        int ready[2];
+        int release[2];
+        QVERIFY(pipe(ready) == 0 && pipe(release) == 0);
+        child_ = fork();
+        if (child_ == 0) {
+            close(ready[0]);
+            close(release[1]);
+            const int fd = open(fileName.c_str(), O_RDONLY);
+            const char status = fd >= 0 && flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+            [[maybe_unused]] ssize_t n = write(ready[1], &status, 1);
+            char none;
+            n = read(release[0], &none, 1);
+            _exit(0);
+        }
+        close(ready[1]);
+        close(release[0]);
+        releaseFd_ = release[1];
+        char status = 0;
+        QVERIFY(read(ready[0], &status, 1) == 1);
+        close(ready[0]);
+        QCOMPARE(status, 'y');
+    }
+
+    Fault fault_;
+    std::string folder_;
+    int lockFd_ = -1;
+    pid_t child_ = -1;
+    int releaseFd_ = -1;
+    rlimit oldLimit_{};
+    void (*oldXfsz_)(int) = SIG_DFL;
+};
+
+void AddFaultRows(std::initializer_list<Fault> faults) {
+    const std::pair<Fault, const char*> names[] = {
+        {Fault::ReadOnlyFile, "read-only file"},
+        {Fault::ReadOnlyFolder, "read-only folder"},
+        {Fault::MissingWorkingDirectory, "missing working directory"},
+        {Fault::LockedThroughAnotherOpen, "locked through another open"},
+        {Fault::LockedByChildProcess, "locked by a child process"},
+        {Fault::WriteFailsPartWay, "write fails part-way"},
+    };
+    for (DataFile file : {DataFile::Settings, DataFile::Rates}) {
+        for (Fault fault : faults) {
+            for (const auto& [named, name] : names) {
+                if (named == fault) {
+                    QTest::addRow("%s, %s", FileName(file), name)
+                        << static_cast<int>(file) << static_cast<int>(fault);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+class FaultInjectionTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::TempWorkDir> dir;
+    std::unique_ptr<test::RecordingMessages> messages;
+    std::unique_ptr<TForm1> form;
+    std::unique_ptr<TFormNazioni> table;
+
+    void StartWithFiles() {
+        test::WriteFileBytes("money.vlt", kSettings);
+        test::WriteFileBytes("nazioni.vlt", kRates);
+    }
+
+    void CreateWindows(DataFile file) {
+        form = std::make_unique<TForm1>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        if (file == DataFile::Rates)
+            table = std::make_unique<TFormNazioni>(form.get());
+    }
+
+    // Saves as the program does: inside an event handler, whose errors go to the
+    // error box.
+    void Save(DataFile file) {
+        if (file == DataFile::Settings) {
+            Guarded([this] { form->SaveSettings(); });
+        } else {
+            Guarded([this] { table->FormClose(); });
+        }
+    }
+
+private slots:
+    void initTestCase() {
+        Application().SetTitle("Kovra");
+        SetCurrentSeparators(Separators{",", "."});
+    }
+
+    void init() {
+        dir = std::make_unique<test::TempWorkDir>();
+        messages = std::make_unique<test::RecordingMessages>();
+    }
+
+    void cleanup() {
+        table.reset();
+        form.reset();
+        messages.reset();
+        dir.reset();
+    }
+
+    void saveUnderFault_data() {
+        QTest::addColumn<int>("file");
+        QTest::addColumn<int>("fault");
+        AddFaultRows({Fault::ReadOnlyFile, Fault::ReadOnlyFolder, Fault::MissingWorkingDirectory,
+                      Fault::LockedThroughAnotherOpen, Fault::LockedByChildProcess,
+                      Fault::WriteFailsPartWay});
+    }
+    void saveUnderFault() {
+        QFETCH(int, file);
+        QFETCH(int, fault);
+        const auto dataFile = static_cast<DataFile>(file);
+        const std::string name = FileName(dataFile);
+        const std::string path = dir->Path() + "/" + name;
+        StartWithFiles();
+        CreateWindows(dataFile);
+        QVERIFY(messages->messages.empty());
+        // Something that a save would write differently.
+        form->MoneyName = "Marco";
+        if (table)
+            table->edItalia->setText("2222,22");
+        const std::string before = test::ReadFileBytes(path);
+        const std::set<std::string> entries = FolderEntries(dir->Path());
+
+        {
+            InjectedFault injected(static_cast<Fault>(fault), name);
+            if (QTest::currentTestFailed())
+                return;
+            Save(dataFile);
+        }
+
+        if (static_cast<Fault>(fault) == Fault::WriteFailsPartWay) {
+            QCOMPARE(messages->errors, std::vector<std::string>{"Disk full."});
+            QVERIFY(messages->messages.empty());
+        } else {
+            QCOMPARE(messages->messages, std::vector<std::string>{NotFound(dataFile)});
+            QVERIFY(messages->errors.empty());
+        }
+        QCOMPARE(test::ReadFileBytes(path), before);
+        QCOMPARE(FolderEntries(dir->Path()), entries);  // no temporary file left behind
+        QVERIFY(form->isVisible());
+
+        // Nothing of the failed save (an open file, a lock) stands in the way of
+        // the next one.
+        chmod(path.c_str(), 0644);
+        chmod(dir->Path().c_str(), 0755);
+        messages->Clear();
+        Save(dataFile);
+        QVERIFY(messages->messages.empty());
+        QVERIFY(messages->errors.empty());
+        const std::string after = test::ReadFileBytes(path);
+        QVERIFY(after.find(dataFile == DataFile::Settings ? "Marco\r\n" : "2222,22\r\n") == 0);
+        QCOMPARE(FolderEntries(dir->Path()), entries);
+    }
+
+    // Loading needs only read access: read-only files and folders load, a missing
+    // working directory and a file that another process is writing do not.
+    void loadUnderFault_data() {
+        QTest::addColumn<int>("file");
+        QTest::addColumn<int>("fault");
+        AddFaultRows({Fault::ReadOnlyFile, Fault::ReadOnlyFolder, Fault::MissingWorkingDirectory,
+                      Fault::LockedThroughAnotherOpen, Fault::LockedByChildProcess});
+    }
+    void loadUnderFault() {
+        QFETCH(int, file);
+        QFETCH(int, fault);
+        const auto dataFile = static_cast<DataFile>(file);
+        const auto injectedFault = static_cast<Fault>(fault);
+        const bool loads =
+            injectedFault == Fault::ReadOnlyFile || injectedFault == Fault::ReadOnlyFolder;
+        StartWithFiles();
+        if (dataFile == DataFile::Rates) {
+            form = std::make_unique<TForm1>();  // loads the settings before the fault
+            messages->Clear();
+        }
+        {
+            InjectedFault injected(injectedFault, FileName(dataFile));
+            if (QTest::currentTestFailed())
+                return;
+            if (dataFile == DataFile::Settings) {
+                form = std::make_unique<TForm1>();
+            } else {
+                table = std::make_unique<TFormNazioni>(form.get());
+            }
+        }
+
+        QVERIFY(messages->errors.empty());
+        if (loads) {
+            QVERIFY(messages->messages.empty());
+        } else {
+            QCOMPARE(messages->messages, std::vector<std::string>{NotFound(dataFile)});
+        }
+        if (dataFile == DataFile::Settings) {
+            QCOMPARE(form->MoneyName, std::string(loads ? "Lira" : ""));
+            QCOMPARE(int(form->Decimals), loads ? 2 : 0);
+        } else {
+            QCOMPARE(table->edItalia->text(), QString(loads ? "1111,11" : "1936,27"));
+            QCOMPARE(table->edFreeName->text(), QString(loads ? "Dracma" : ""));
+        }
+    }
+};
+
+}  // namespace kovra
+
+QTEST_MAIN(kovra::FaultInjectionTest)
+#include "fault_injection_test.moc"
