@@ -29,20 +29,6 @@ constexpr int kClientWidth = 294;
 constexpr int kClientHeight = 244;
 constexpr char kCaption[] = "Kovra V2.0 By Tessaro";
 
-// A free font with the metrics of the classic 8-point dialog font.
-QFont DialogFont() {
-    QFont font("Liberation Sans");
-    font.setPixelSize(11);
-    return font;
-}
-
-template <class Widget>
-Widget* Place(Widget* widget, const char* name, int left, int top, int width, int height) {
-    widget->setObjectName(name);
-    widget->setGeometry(left, top, width, height);
-    return widget;
-}
-
 // A speed button: a push button that never takes the keyboard focus.
 QToolButton* SpeedButton(QWidget* parent, const char* name, int left, int top, int width,
                          const char* caption) {
@@ -85,28 +71,6 @@ QLabel* Display(QWidget* parent, const char* name, int top, const QColor& textCo
     font.setBold(true);
     display->setFont(font);
     return display;
-}
-
-// Two 16 x 16 images side by side, normal and disabled; the colour of the
-// bottom-left pixel is transparent.
-QIcon ButtonGlyph(const QString& resource) {
-    QImage bitmap(resource);
-    if (bitmap.isNull())
-        return {};
-    bitmap = bitmap.convertToFormat(QImage::Format_ARGB32);
-    const QRgb transparent = bitmap.pixel(0, bitmap.height() - 1);
-    for (int y = 0; y < bitmap.height(); ++y) {
-        for (int x = 0; x < bitmap.width(); ++x) {
-            if (bitmap.pixel(x, y) == transparent)
-                bitmap.setPixel(x, y, 0);
-        }
-    }
-    const int half = bitmap.width() / 2;
-    QIcon icon;
-    icon.addPixmap(QPixmap::fromImage(bitmap.copy(0, 0, half, bitmap.height())), QIcon::Normal);
-    icon.addPixmap(QPixmap::fromImage(bitmap.copy(half, 0, half, bitmap.height())),
-                   QIcon::Disabled);
-    return icon;
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <QScreen>
 #include <algorithm>
 
+#include "platform/widgets.h"
+
 namespace kovra {
 
 TAboutBox* AboutBox = nullptr;
@@ -19,20 +21,6 @@ namespace {
 
 constexpr int kClientWidth = 297;
 constexpr int kClientHeight = 269;
-
-// A free font with the metrics of the classic 8-point dialog font.
-QFont DialogFont() {
-    QFont font("Liberation Sans");
-    font.setPixelSize(11);
-    return font;
-}
-
-template <class Widget>
-Widget* Place(Widget* widget, const char* name, int left, int top, int width, int height) {
-    widget->setObjectName(name);
-    widget->setGeometry(left, top, width, height);
-    return widget;
-}
 
 void SetBold(QWidget* widget) {
     QFont font = widget->font();

@@ -82,28 +82,6 @@ QPixmap RowPicture(std::string_view flagFile) {
     return QPixmap(":/kovra/flags/" + ToQString(base) + ".png");
 }
 
-// The buttons' common glyph: a strip of two square images, the normal one and
-// the disabled one. The colour of the strip's bottom-left pixel is transparent.
-QIcon RowGlyph() {
-    QImage strip(":/kovra/row_glyph.bmp");
-    if (strip.isNull())
-        return {};
-    strip = strip.convertToFormat(QImage::Format_ARGB32);
-    const QRgb transparent = strip.pixel(0, strip.height() - 1);
-    for (int y = 0; y < strip.height(); ++y) {
-        for (int x = 0; x < strip.width(); ++x) {
-            if (strip.pixel(x, y) == transparent)
-                strip.setPixel(x, y, qRgba(0, 0, 0, 0));
-        }
-    }
-    const int half = strip.width() / 2;
-    QIcon icon;
-    icon.addPixmap(QPixmap::fromImage(strip.copy(0, 0, half, strip.height())), QIcon::Normal);
-    icon.addPixmap(QPixmap::fromImage(strip.copy(half, 0, strip.width() - half, strip.height())),
-                   QIcon::Disabled);
-    return icon;
-}
-
 }  // namespace
 
 TFormNazioni::TFormNazioni(QWidget* parent)
@@ -111,9 +89,7 @@ TFormNazioni::TFormNazioni(QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
     setObjectName("FormNazioni");
     setWindowTitle("Nazioni");
-    QFont font("Liberation Sans");
-    font.setPixelSize(11);
-    setFont(font);
+    setFont(DialogFont());
     setFixedSize(kClientWidth, kClientHeight);
     CreateComponents();
     CenterOnScreen(this);
@@ -132,7 +108,7 @@ TFormNazioni::~TFormNazioni() = default;
 
 void TFormNazioni::CreateComponents() {
     const RateTexts defaults = DefaultRateTexts(CurrentSeparators().decimal);
-    const QIcon glyph = RowGlyph();
+    const QIcon glyph = ButtonGlyph(":/kovra/row_glyph.bmp");
     for (std::size_t row = 0; row < kCurrencyRowCount; ++row) {
         const CurrencyRow& currency = kCurrencyRows[row];
         const int top = RowTop(row);
