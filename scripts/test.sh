@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with every warning as an error and runs the
-# whole test suite through CTest (widget tests on Qt's offscreen platform).
+# whole test suite through CTest (widget tests on Qt's offscreen platform, the
+# end-to-end test on its own X server).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 mapfile -t packages < scripts/build-deps.txt
 scripts/packages.sh "${packages[@]}"
+# The end-to-end test's X server, window manager, tray host and locale.
+bash scripts/e2e-setup.sh
 
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DKOVRA_WERROR=ON
 cmake --build build/test -j"$(nproc)"
