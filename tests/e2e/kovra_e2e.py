@@ -13,6 +13,7 @@ icons embedded in the tray) and from screenshots, never from inside the program.
 Every step leaves a screenshot in OUT/e2e-screenshots/NN-step.png.
 
 Usage: kovra_e2e.py --cmake CMAKE --build-dir BUILD --out OUT
+       kovra_e2e.py --installed PREFIX --out OUT   (an installed package, e.g. /usr)
 Exit status: 0 passed, 1 failed, 77 skipped (tools missing, outside CI).
 """
 
@@ -428,7 +429,8 @@ class Scenario:
         self.out = Path(args.out).resolve()
         self.shots = self.out / "e2e-screenshots"
         self.area = self.out / "e2e-run"
-        self.prefix = self.area / "prefix"
+        self.installed = args.installed is not None
+        self.prefix = Path(args.installed) if self.installed else self.area / "prefix"
         self.cmake = args.cmake
         self.build_dir = args.build_dir
         self.report = Report()
@@ -471,13 +473,14 @@ class Scenario:
         shutil.rmtree(self.shots, ignore_errors=True)
         self.shots.mkdir(parents=True)
         self.area.mkdir(parents=True)
-        subprocess.run([self.cmake, "--install", self.build_dir, "--prefix", str(self.prefix)],
-                       check=True, capture_output=True, timeout=120)
+        if not self.installed:
+            subprocess.run([self.cmake, "--install", self.build_dir, "--prefix",
+                            str(self.prefix)], check=True, capture_output=True, timeout=120)
         entry = (self.prefix / "share/applications/kovra.desktop").read_text()
         exec_line = re.search(r"^Exec=(.*)$", entry, re.M).group(1)
         # Field codes (%f, %u, ...) stand for files the menu would pass: none here.
         self.desktop_command = [a for a in shlex.split(exec_line) if not re.fullmatch(r"%.", a)]
-        log(f"installed into {self.prefix}; desktop entry runs {shlex.join(self.desktop_command)}")
+        log(f"installed in {self.prefix}; desktop entry runs {shlex.join(self.desktop_command)}")
 
     # --- First run: first start, conversion, currency table, decimals, Exit ----------
 
@@ -753,10 +756,13 @@ class Scenario:
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--cmake", required=True)
-    parser.add_argument("--build-dir", required=True)
+    parser.add_argument("--cmake")
+    parser.add_argument("--build-dir")
+    parser.add_argument("--installed", help="test this install prefix instead of installing")
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
+    if args.installed is None and (args.cmake is None or args.build_dir is None):
+        parser.error("give --cmake and --build-dir, or --installed")
 
     missing = [tool for tool in TOOLS if shutil.which(tool) is None]
     if missing:

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds a release and makes the Debian package
+# build/package/kovra_<version>_<arch>.deb (install it with
+# apt-get install ./build/package/kovra_*.deb).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+mapfile -t packages < scripts/build-deps.txt
+# dpkg-shlibdeps finds the package's library dependencies; CPack needs file.
+scripts/packages.sh "${packages[@]}" dpkg-dev file
+
+cmake -S . -B build/package -DCMAKE_BUILD_TYPE=Release -DKOVRA_BUILD_TESTS=OFF
+cmake --build build/package -j"$(nproc)"
+(cd build/package && cpack -G DEB)
+ls build/package/kovra_*.deb
