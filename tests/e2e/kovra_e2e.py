@@ -439,6 +439,11 @@ class Scenario:
         self.display = None
         self.step = 0
         self.desktop_command = None
+        # Sizes seen at scale 1, which the scaled run compares with.
+        self.first_box = None
+        self.menu_height = None
+        self.table_size = None
+        self.about_size = None
 
     # --- Helpers --------------------------------------------------------------
 
