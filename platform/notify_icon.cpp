@@ -161,10 +161,14 @@ void PopupMenuAt(QMenu* menu, POINT at) {
 
 HWND ApplicationHandle() {
     // Qt has no top-level window of the application's own; a hidden window of
-    // ours stands for it, made on first use and kept for the whole run.
-    static const HWND handle = AllocateHWnd([](TMessage& message) {
-        message.Result = DefWindowProc(0, message.Msg, message.WParam, message.LParam);
-    });
+    // ours stands for it, made on first use and freed with the application object.
+    static HWND handle = 0;
+    if (handle == 0 || !IsWindow(handle)) {
+        handle = AllocateHWnd([](TMessage& message) {
+            message.Result = DefWindowProc(0, message.Msg, message.WParam, message.LParam);
+        });
+        qAddPostRoutine([] { DeallocateHWnd(handle); });
+    }
     return handle;
 }
 
