@@ -10,7 +10,9 @@
  * The exit status is 0 when the program ended normally with status 0, 3 when it
  * ended otherwise, 1 when it mapped no window and 2 on a usage or X error.
  *
- * Usage: map_timer PROGRAM [ARGUMENT...]   (DISPLAY names the server)
+ * Usage: map_timer [--sigterm-ok] PROGRAM [ARGUMENT...]   (DISPLAY names the server)
+ *   --sigterm-ok  a program that has no handler for SIGTERM and ends by it ends
+ *                 normally
  */
 #define _GNU_SOURCE
 #include <errno.h>
@@ -87,8 +89,14 @@ static int OwnedBy(xcb_connection_t* connection, xcb_atom_t pidAtom, xcb_window_
 }
 
 int main(int argc, char* argv[]) {
+    int sigtermOk = 0;
+    if (argc > 1 && strcmp(argv[1], "--sigterm-ok") == 0) {
+        sigtermOk = 1;
+        --argc;
+        ++argv;
+    }
     if (argc < 2) {
-        fprintf(stderr, "usage: %s PROGRAM [ARGUMENT...]\n", argv[0]);
+        fprintf(stderr, "usage: map_timer [--sigterm-ok] PROGRAM [ARGUMENT...]\n");
         return 2;
     }
     xcb_connection_t* connection = xcb_connect(NULL, NULL);
@@ -172,7 +180,9 @@ int main(int argc, char* argv[]) {
     xcb_disconnect(connection);
     printf("%.2f %ld\n", mapped, rss);
     /* A program that ends badly on SIGTERM (a crash, a sanitizer's report) fails. */
-    if (WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0)) {
+    const int byTerm = WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM;
+    if ((WIFSIGNALED(status) && !(byTerm && sigtermOk)) ||
+        (WIFEXITED(status) && WEXITSTATUS(status) != 0)) {
         fprintf(stderr, "map_timer: %s ended with %s %d\n", argv[1],
                 WIFSIGNALED(status) ? "signal" : "status",
                 WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
