@@ -54,6 +54,16 @@ bool TryLock(int fd, int operation) {
     return true;
 }
 
+// An optional "+" or "-"; at least one character must follow it.
+bool ReadSign(std::string_view text, std::size_t& i) {
+    bool negative = false;
+    if (text[i] == '+' || text[i] == '-')
+        negative = text[i++] == '-';
+    if (i == text.size())
+        throw EInOutError::InvalidNumericInput();
+    return negative;
+}
+
 }  // namespace
 
 // --- Reading -----------------------------------------------------------------
@@ -131,11 +141,7 @@ long double ParseFileReal(std::string_view text) {
     if (text.empty())
         return 0.0L;
     std::size_t i = 0;
-    bool negative = false;
-    if (text[i] == '+' || text[i] == '-')
-        negative = text[i++] == '-';
-    if (i == text.size())
-        throw EInOutError::InvalidNumericInput();
+    const bool negative = ReadSign(text, i);
 
     const std::size_t mantissaStart = i;
     bool anyDigit = false;
@@ -194,11 +200,7 @@ std::int32_t ParseFileInteger(std::string_view text) {
         return static_cast<std::int32_t>(value);  // hexadecimal takes the bit pattern
     }
     std::size_t i = 0;
-    bool negative = false;
-    if (text[i] == '+' || text[i] == '-')
-        negative = text[i++] == '-';
-    if (i == text.size())
-        throw EInOutError::InvalidNumericInput();
+    const bool negative = ReadSign(text, i);
     std::int64_t value = 0;
     for (; i < text.size(); ++i) {
         if (!IsDigit(text[i]))
