@@ -69,7 +69,10 @@ bool ReadSign(std::string_view text, std::size_t& i) {
 // --- Reading -----------------------------------------------------------------
 
 std::optional<TextFileReader> TextFileReader::Open(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: opening a FIFO for reading would wait for a writer; it is
+    // refused below like anything else that is not a plain file. Reading a plain
+    // file is not affected.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return std::nullopt;
     struct stat st {};

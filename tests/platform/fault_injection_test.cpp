@@ -37,6 +37,7 @@ enum class Fault {
     LockedThroughAnotherOpen,
     LockedByChildProcess,
     WriteFailsPartWay,
+    FifoInPlaceOfTheFile,
 };
 
 const char kSettings[] =
@@ -87,6 +88,12 @@ public:
             case Fault::LockedByChildProcess:
                 LockInChild(fileName);
                 break;
+            case Fault::FifoInPlaceOfTheFile:
+                // Opening a FIFO for reading would wait for a writer that never comes.
+                fileName_ = fileName;
+                std::filesystem::rename(fileName, fileName + ".saved");
+                QVERIFY(mkfifo(fileName.c_str(), 0644) == 0);
+                break;
             case Fault::WriteFailsPartWay:
                 // Writing past the limit fails with EFBIG instead of raising SIGXFSZ.
                 oldXfsz_ = signal(SIGXFSZ, SIG_IGN);
@@ -114,6 +121,10 @@ public:
                 close(releaseFd_);  // the child ends on end of file, dropping its lock
                 if (child_ > 0)
                     waitpid(child_, nullptr, 0);
+                break;
+            case Fault::FifoInPlaceOfTheFile:
+                std::filesystem::remove(fileName_);
+                std::filesystem::rename(fileName_ + ".saved", fileName_);
                 break;
             case Fault::WriteFailsPartWay:
                 setrlimit(RLIMIT_FSIZE, &oldLimit_);
@@ -153,6 +164,7 @@ private:
     }
 
     Fault fault_;
+    std::string fileName_;
     std::string folder_;
     int lockFd_ = -1;
     pid_t child_ = -1;
@@ -169,6 +181,7 @@ void AddFaultRows(std::initializer_list<Fault> faults) {
         {Fault::LockedThroughAnotherOpen, "locked through another open"},
         {Fault::LockedByChildProcess, "locked by a child process"},
         {Fault::WriteFailsPartWay, "write fails part-way"},
+        {Fault::FifoInPlaceOfTheFile, "a FIFO in place of the file"},
     };
     for (DataFile file : {DataFile::Settings, DataFile::Rates}) {
         for (Fault fault : faults) {
@@ -238,7 +251,7 @@ private slots:
         QTest::addColumn<int>("fault");
         AddFaultRows({Fault::ReadOnlyFile, Fault::ReadOnlyFolder, Fault::MissingWorkingDirectory,
                       Fault::LockedThroughAnotherOpen, Fault::LockedByChildProcess,
-                      Fault::WriteFailsPartWay});
+                      Fault::WriteFailsPartWay, Fault::FifoInPlaceOfTheFile});
     }
     void saveUnderFault() {
         QFETCH(int, file);
@@ -287,13 +300,15 @@ private slots:
         QCOMPARE(FolderEntries(dir->Path()), entries);
     }
 
-    // Loading needs only read access: read-only files and folders load, a missing
-    // working directory and a file that another process is writing do not.
+    // Loading needs only read access: read-only files and folders load; a missing
+    // working directory, a file that another process is writing and something
+    // other than a plain file do not.
     void loadUnderFault_data() {
         QTest::addColumn<int>("file");
         QTest::addColumn<int>("fault");
         AddFaultRows({Fault::ReadOnlyFile, Fault::ReadOnlyFolder, Fault::MissingWorkingDirectory,
-                      Fault::LockedThroughAnotherOpen, Fault::LockedByChildProcess});
+                      Fault::LockedThroughAnotherOpen, Fault::LockedByChildProcess,
+                      Fault::FifoInPlaceOfTheFile});
     }
     void loadUnderFault() {
         QFETCH(int, file);
