@@ -221,7 +221,14 @@ std::int32_t ParseFileInteger(std::string_view text) {
 
 // --- Writing -----------------------------------------------------------------
 
-std::optional<TextFileWriter> TextFileWriter::Create(const std::string& path) {
+std::optional<TextFileWriter> TextFileWriter::Create(const std::string& name) {
+    // A data file that is a link to a file elsewhere is replaced where it lies,
+    // so that the link stays.
+    std::string path = name;
+    if (char* resolved = realpath(name.c_str(), nullptr)) {
+        path = resolved;
+        std::free(resolved);
+    }
     const std::string folder = FolderOf(path);
     struct stat folderStat {};
     if (stat(folder.c_str(), &folderStat) != 0 || !S_ISDIR(folderStat.st_mode) ||

@@ -157,6 +157,19 @@ TEST(TextFileWriter, KeepsTheFilesPermissions) {
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
+TEST(TextFileWriter, ReplacesTheFileALinkPointsToAndKeepsTheLink) {
+    TempWorkDir dir;
+    std::filesystem::create_directory("elsewhere");
+    WriteFileBytes("elsewhere/f.txt", "old\r\n");
+    std::filesystem::create_symlink("elsewhere/f.txt", "f.txt");
+    auto writer = TextFileWriter::Create("f.txt");
+    ASSERT_TRUE(writer);
+    writer->WriteLine("new");
+    writer->Commit();
+    EXPECT_TRUE(std::filesystem::is_symlink("f.txt"));
+    EXPECT_EQ(ReadFileBytes("elsewhere/f.txt"), "new\r\n");
+}
+
 TEST(TextFileReader, MissingFileOrFolderCannotBeOpened) {
     TempWorkDir dir;
     EXPECT_FALSE(TextFileReader::Open("missing.txt"));
