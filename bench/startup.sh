@@ -37,26 +37,8 @@ kovra="$source_dir/$build/kovra/app/kovra"
 floor="$source_dir/$build/tools/floor"
 timer="$source_dir/$build/tools/map_timer"
 
-work="$(mktemp -d)"
-xvfb_pid=""
-cleanup() {
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-mkdir "$work/run"
-cp assets/flags/*.ico "$work/run/"
-printf 'Lira\r\n 1.93626999999955E+0003\r\n2\r\nFlgitaly.ico\r\n' >"$work/run/money.vlt"
-
-# A private server; -displayfd picks a free display number and reports it.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.05
-done
-export DISPLAY=":$(head -n1 "$work/display")"
+source scripts/private-xvfb.sh
+export DISPLAY="$xvfb_display"
 export QT_QPA_PLATFORM=xcb
 mkdir -m 700 "$work/xdg-runtime"
 export XDG_RUNTIME_DIR="$work/xdg-runtime"
@@ -83,7 +65,7 @@ for i in $(seq $((runs + warmup))); do
     done
 done
 # money.vlt must be as it was: a signal ends Kovra without saving.
-cmp -s "$work/run/money.vlt" <(printf 'Lira\r\n 1.93626999999955E+0003\r\n2\r\nFlgitaly.ico\r\n')
+cmp -s "$work/run/money.vlt" <(printf "$chosen_currency_settings")
 
 median() {  # column → median of that column in a file
     sort -n -k"$1","$1" "$2" | awk -v c="$1" '{ v[NR] = $c }

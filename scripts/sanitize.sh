@@ -37,30 +37,11 @@ echo "== start and exit of the program under LeakSanitizer"
 cmake -S bench/startup -B "$build/startup-tools" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build/startup-tools" -j"$(nproc)" --target map_timer >/dev/null
 
-work="$(mktemp -d)"
-xvfb_pid=""
-cleanup() {
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# A working directory with the files of a user who has chosen a currency, so that
-# the start shows the main window with a flag and no message box.
-mkdir "$work/run"
-cp assets/flags/*.ico "$work/run/"
-printf 'Lira\r\n 1.93626999999955E+0003\r\n2\r\nFlgitaly.ico\r\n' >"$work/run/money.vlt"
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.05
-done
+source scripts/private-xvfb.sh
 
 status=0
 (cd "$work/run" &&
-    DISPLAY=":$(head -n1 "$work/display")" QT_QPA_PLATFORM=xcb \
+    DISPLAY="$xvfb_display" QT_QPA_PLATFORM=xcb \
         "$source_dir/$build/startup-tools/map_timer" "$source_dir/$build/app/kovra") \
     >"$work/timer.txt" 2>"$work/kovra.log" || status=$?
 cat "$work/kovra.log"

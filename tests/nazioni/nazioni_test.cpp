@@ -1,6 +1,5 @@
 #include "nazioni/nazioni.h"
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <QAction>
 #include <QApplication>
@@ -11,7 +10,6 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -20,6 +18,7 @@
 #include "app/settings.h"
 #include "platform/application.h"
 #include "platform/textfile.h"
+#include "support/file_size_limit.h"
 #include "support/recording_messages.h"
 #include "support/work_dir.h"
 
@@ -60,27 +59,6 @@ void CopyFlagFiles() {
         std::filesystem::copy_file(entry.path(), entry.path().filename());
     }
 }
-
-// Limits the size of files that the process may write, so that a save runs out
-// of room part-way as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limit = previous_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-
-private:
-    rlimit previous_{};
-    void (*previousHandler_)(int);
-};
 
 }  // namespace
 
@@ -315,7 +293,7 @@ private slots:
         Start();
         test::WriteFileBytes("nazioni.vlt", kDefaultRates);
         {
-            FileSizeLimit limit(20);
+            test::FileSizeLimit limit(20);
             WithTable([](TFormNazioni& table) { table.edFreeName->setText("Zloty"); });
         }
         QCOMPARE(messages->errors, std::vector<std::string>{"Disk full."});
@@ -586,7 +564,7 @@ private slots:
         Start();
         form->sbConv->setText("before");
         {
-            FileSizeLimit limit(10);
+            test::FileSizeLimit limit(10);
             WithTable([&](TFormNazioni& table) {
                 Select(table, "Peseta");
                 QVERIFY(table.isVisible());

@@ -1,15 +1,14 @@
 #include "nazioni/rates_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <filesystem>
 #include <string>
 
 #include "platform/exceptions.h"
 #include "platform/textfile.h"
+#include "support/file_size_limit.h"
 #include "support/work_dir.h"
 
 namespace kovra {
@@ -157,32 +156,11 @@ TEST(RatesFile, UnwritableFileOrFolderIsLeftAsItWas) {
     EXPECT_TRUE(std::filesystem::is_empty("locked"));
 }
 
-// Limits the size of files that the process may write, so that a save runs out
-// of room part-way as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limit = previous_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-
-private:
-    rlimit previous_{};
-    void (*previousHandler_)(int);
-};
-
 TEST(RatesFile, WriteErrorKeepsTheOldFileWhole) {
     TempWorkDir dir;
     WriteFileBytes(kRatesFileName, kDefaultFile);
     {
-        FileSizeLimit limit(20);
+        test::FileSizeLimit limit(20);
         EXPECT_THROW(SaveRatesFile(kRatesFileName, Filled("1234567890")), EInOutError);
     }
     EXPECT_EQ(ReadFileBytes(kRatesFileName), kDefaultFile);

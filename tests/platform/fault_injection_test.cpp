@@ -6,22 +6,22 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QLineEdit>
 #include <QTest>
-#include <csignal>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
 #include "app/main.h"
 #include "nazioni/nazioni.h"
 #include "platform/application.h"
+#include "support/file_size_limit.h"
 #include "support/recording_messages.h"
 #include "support/work_dir.h"
 
@@ -95,12 +95,7 @@ public:
                 QVERIFY(mkfifo(fileName.c_str(), 0644) == 0);
                 break;
             case Fault::WriteFailsPartWay:
-                // Writing past the limit fails with EFBIG instead of raising SIGXFSZ.
-                oldXfsz_ = signal(SIGXFSZ, SIG_IGN);
-                getrlimit(RLIMIT_FSIZE, &oldLimit_);
-                rlimit small = oldLimit_;
-                small.rlim_cur = 16;  // less than either file's new content
-                setrlimit(RLIMIT_FSIZE, &small);
+                sizeLimit_.emplace(16);  // less than either file's new content
                 break;
         }
     }
@@ -127,8 +122,7 @@ public:
                 std::filesystem::rename(fileName_ + ".saved", fileName_);
                 break;
             case Fault::WriteFailsPartWay:
-                setrlimit(RLIMIT_FSIZE, &oldLimit_);
-                signal(SIGXFSZ, oldXfsz_);
+                sizeLimit_.reset();
                 break;
         }
     }
@@ -169,8 +163,7 @@ private:
     int lockFd_ = -1;
     pid_t child_ = -1;
     int releaseFd_ = -1;
-    rlimit oldLimit_{};
-    void (*oldXfsz_)(int) = SIG_DFL;
+    std::optional<test::FileSizeLimit> sizeLimit_;
 };
 
 void AddFaultRows(std::initializer_list<Fault> faults) {
