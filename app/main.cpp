@@ -1,5 +1,6 @@
 #include "app/main.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -98,6 +99,18 @@ TForm1::~TForm1() {
         Form1 = nullptr;
 }
 
+void TForm1::OnClick(QAbstractButton* button, void (TForm1::*handler)()) {
+    connect(button, &QAbstractButton::clicked, this,
+            [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+}
+
+// For handlers that tell their buttons apart by the sender's caption.
+void TForm1::OnClick(QAbstractButton* button, void (TForm1::*handler)(QAbstractButton*)) {
+    connect(button, &QAbstractButton::clicked, this, [this, button, handler] {
+        Guarded([this, button, handler] { (this->*handler)(button); });
+    });
+}
+
 void TForm1::CreateComponents() {
     auto* client = new QWidget(this);
     client->setObjectName("client");
@@ -107,23 +120,20 @@ void TForm1::CreateComponents() {
     SpeedButton14 = SpeedButton(client, "SpeedButton14", 195, 80, 73, "Exit");
     SpeedButton14->setIcon(ButtonGlyph(":/kovra/exit_glyph.bmp"));
     SpeedButton14->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    connect(SpeedButton14, &QToolButton::clicked, this,
-            [this] { Guarded([this] { Exit1Click(); }); });
+    OnClick(SpeedButton14, &TForm1::Exit1Click);
 
     Bevel1 = Place(new QFrame(client), "Bevel1", 8, 8, 145, 225);
     Bevel1->setFrameStyle(QFrame::Box | QFrame::Raised);
 
     const auto digit = [this, client](const char* name, int left, int top, const char* caption) {
         QToolButton* button = SpeedButton(client, name, left, top, 25, caption);
-        connect(button, &QToolButton::clicked, this,
-                [this, button] { Guarded([this, button] { SBOneClick(button); }); });
+        OnClick(button, &TForm1::SBOneClick);
         return button;
     };
     const auto operation = [this, client](const char* name, int left, int top,
                                           const char* caption) {
         QToolButton* button = SpeedButton(client, name, left, top, 25, caption);
-        connect(button, &QToolButton::clicked, this,
-                [this, button] { Guarded([this, button] { SBPiuClick(button); }); });
+        OnClick(button, &TForm1::SBPiuClick);
         return button;
     };
 
@@ -139,8 +149,7 @@ void TForm1::CreateComponents() {
     SpeedButton9 = digit("SpeedButton9", 32, 128, "0");
     SpeedButton10 = digit("SpeedButton10", 56, 128, ",");
     SpeedButton11 = SpeedButton(client, "SpeedButton11", 80, 128, 25, "C");
-    connect(SpeedButton11, &QToolButton::clicked, this,
-            [this] { Guarded([this] { SpeedButton11Click(); }); });
+    OnClick(SpeedButton11, &TForm1::SpeedButton11Click);
 
     Label1 = Label(client, "Label1", 15, 16, 130, 17, "Money", true, false);
     Label2 = Label(client, "Label2", 16, 208, 130, 13, "Euro", true, false);
@@ -154,20 +163,19 @@ void TForm1::CreateComponents() {
     SpeedButton20 = digit("SpeedButton20", 32, 152, "00");
     SpeedButton21 = digit("SpeedButton21", 56, 152, "000");
     SBUguale = SpeedButton(client, "SBUguale", 80, 152, 25, "=");
-    connect(SBUguale, &QToolButton::clicked, this,
-            [this] { Guarded([this] { SBUgualeClick(); }); });
+    OnClick(SBUguale, &TForm1::SBUgualeClick);
 
     bandiera = Place(new QLabel(client), "bandiera", 181, 112, 32, 32);
     bandiera->setAlignment(Qt::AlignCenter);
     Label5 = Label(client, "Label5", 231, 204, 40, 13, "Decimali", false, true);
 
     sbConv = SpeedButton(client, "sbConv", 163, 8, 121, "");
-    connect(sbConv, &QToolButton::clicked, this, [this] { Guarded([this] { SBConvClick(); }); });
+    OnClick(sbConv, &TForm1::SBConvClick);
     imEuro = Place(new QLabel(client), "imEuro", 235, 118, 33, 20);
     imEuro->setScaledContents(true);
     imEuro->setPixmap(QPixmap(":/kovra/euro_bitmap.bmp"));
     sbConv1 = SpeedButton(client, "sbConv1", 163, 40, 121, "");
-    connect(sbConv1, &QToolButton::clicked, this, [this] { Guarded([this] { sbConv1Click(); }); });
+    OnClick(sbConv1, &TForm1::sbConv1Click);
 
     stDisplay = Display(client, "stDisplay", 32, Qt::white);
     stDisplay1 = Display(client, "stDisplay1", 184, QColor(0, 255, 0));

@@ -101,6 +101,9 @@ protected:
 
 private:
     void CreateComponents();
+    // Runs handler, through the error guard, when button is clicked.
+    void OnClick(QAbstractButton* button, void (TForm1::*handler)());
+    void OnClick(QAbstractButton* button, void (TForm1::*handler)(QAbstractButton*));
     void CreateMenus();
     void CreateTrayIcon();
     void Convert(Direction direction);
