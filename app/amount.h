@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Amounts: the 6-byte Real48 in which every kept amount lives, 80-bit extended

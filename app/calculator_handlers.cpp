@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keypad and the keyboard: captions go to the calculator, texts come back.
 
 #include <QAbstractButton>

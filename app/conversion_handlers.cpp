@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two conversion buttons: direction indicators, then the converted amount.
 
 #include <QLabel>

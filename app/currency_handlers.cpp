@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "&Nazioni" command: the currency table, shown modally.
 #include <QPointer>
 

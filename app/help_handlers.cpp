@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "?" menu: the about dialog and the read-me file.
 #include <QPointer>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tray mode of the main window: "SysTray" hides the window behind the
 // notification-area icon; the icon's pop-up menu shows it again ("Visualizza")
 // or ends the program ("Chiudi").

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading and showing amounts, each beside the C library conversion it has to keep
 // up with: ParseAmount against strtold, FormatAmount against snprintf("%.17Le").
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Startup benchmark. Builds Kovra (release) and, from bench/startup, the floor (a
 # minimal Qt Widgets program of Kovra's shape: one fixed-size window, a menu bar,
 # thirty buttons and labels) and the map timer; then starts both programs in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The rates file "nazioni.vlt": the currency table's eleven rate texts and the

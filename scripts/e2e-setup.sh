@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what the end-to-end and install tests need (scripts/e2e-deps.txt: an
 # X server, a window manager, a tray host, xdotool, screenshots, the desktop
 # entry validator) and makes the Italian locale that the end-to-end test runs in,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds a release and makes the Debian package
 # build/package/kovra_<version>_<arch>.deb (install it with
 # apt-get install ./build/package/kovra_*.deb).

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by scripts that start the program on a display of their own.
 # Makes a scratch folder $work (removed on exit) holding:
 #   $work/run      a working directory with the files of a user who has chosen a

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds a release, prepares a working directory with
 # the program's data files and starts Kovra there.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and
 #  1. runs the unit and widget tests through CTest (widget tests offscreen),
 #     leak checking included: any report ends its test with a failure;

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds with every warning as an error and runs the
 # whole test suite through CTest (widget tests on Qt's offscreen platform, the
 # end-to-end test on its own X server).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // TTrayIcon: a non-visual component that puts one icon with a tool tip into the

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws every picture of Kovra and writes it in the format the program reads.
 
 Standard library only: ICO, BMP and PNG bytes are put together here.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The floor of the startup benchmark: what a Qt Widgets program of Kovra's shape
 // costs with nothing of its own: one fixed-size main window with a menu bar of two
 // menus, twenty-four buttons and six labels, shown at once.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Starts a program and reports on standard output, as "MAP_MS RSS_KB", the time
  * from its start until it maps its first top-level window on the X server, and
  * its resident memory once it has gone idle; then ends it with SIGTERM.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tray mode of the main window against a recording shell: "SysTray", the icon's
 // pop-up menu ("Visualizza", "Chiudi"), "&Exit", and the main window without a
 // notification area.

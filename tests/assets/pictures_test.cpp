@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's pictures: the embedded ones load without any image plugin, the
 // flag icon files load with the icon reader, and each has its stated size and
 // colour depth.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The about dialog: its layout, its keys, and the "About" command that builds a
 // fresh dialog for each use and frees it afterwards.
 #include <QAction>

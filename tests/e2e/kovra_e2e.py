@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Kovra end to end, as a user meets it on a real X server.
 
 Installs the build into a scratch prefix, starts Xvfb, a window manager

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FormatAmount on arbitrary values, forms, precisions and digits. It must never
 // fail, and an amount in range that it shows must read back with ParseAmount (the
 // number form's thousands separators taken out) to within the rounding it did.

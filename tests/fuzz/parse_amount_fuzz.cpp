@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ParseAmount on arbitrary text, with "," and with "." as the decimal separator.
 // A text is either read as a finite value or refused with EConvertError and its
 // message; any other outcome, a crash or a sanitizer report is a fault.

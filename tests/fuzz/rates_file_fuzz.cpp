@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rates file reader on arbitrary bytes. Reading never fails; each of the
 // twelve texts holds no line end and no Ctrl-Z, and the texts, written with CR LF
 // and read again, come back unchanged.

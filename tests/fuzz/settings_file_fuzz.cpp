@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file reader on arbitrary bytes. A file is either loaded or ends
 // with the data files' I/O error or an overflow; a loaded selection, written in
 // the file's own form and read again, comes back exactly, rate included.

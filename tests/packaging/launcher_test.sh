@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The installed launcher and desktop entry. Installs the build into a temporary
 # prefix, puts a recording program in place of kovra (the launcher's job ends at
 # exec) and checks the working directory it gets, the seeding of the data files

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saves and loads of the two data files under injected faults: read-only file and
 // folder, a working directory that is gone, a file held by another writer, and a
 // write that fails part-way. Every save must end in the file's message or the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "Info" command of the main window: it hands "ReadMe.txt" to the shell and
 // says nothing of its own, whatever the shell answers.
 #include <QAction>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tray icon component against a recording shell: what it sends, in which
 // order and with which record, and which events mouse actions raise.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The platform layer under the tray icon: hidden windows and their message
 // queue, icon pictures and their handles, and the Qt-backed shell.
 
