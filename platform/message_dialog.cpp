@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "platform/application.h"
+#include "platform/replaceable.h"
 
 namespace kovra {
 
@@ -25,23 +26,24 @@ private:
     }
 };
 
-DialogPresenter realDialogs;
-MessagePresenter* presenter = &realDialogs;
+Replaceable<MessagePresenter>& Presenter() {
+    static DialogPresenter realDialogs;
+    static Replaceable<MessagePresenter> presenter(realDialogs);
+    return presenter;
+}
 
 }  // namespace
 
-MessagePresenter* SetMessagePresenter(MessagePresenter* replacement) {
-    MessagePresenter* previous = presenter;
-    presenter = replacement != nullptr ? replacement : &realDialogs;
-    return previous;
+MessagePresenter* SetMessagePresenter(MessagePresenter* presenter) {
+    return Presenter().Replace(presenter);
 }
 
 void ShowMessage(std::string_view text) {
-    presenter->ShowMessage(text);
+    Presenter()->ShowMessage(text);
 }
 
 void ShowErrorBox(std::string_view message) {
-    presenter->ShowErrorBox(ErrorBoxText(message));
+    Presenter()->ShowErrorBox(ErrorBoxText(message));
 }
 
 std::string ErrorBoxText(std::string_view message) {

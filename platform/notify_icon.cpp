@@ -11,6 +11,7 @@
 
 #include "platform/hidden_window.h"
 #include "platform/icon.h"
+#include "platform/replaceable.h"
 
 namespace kovra {
 
@@ -32,12 +33,11 @@ UINT MouseMessage(int reason) {
     }
 }
 
-QtDesktopShell& QtShell() {
-    static QtDesktopShell shell;
+Replaceable<DesktopShell>& Shell() {
+    static QtDesktopShell desktop;
+    static Replaceable<DesktopShell> shell(desktop);
     return shell;
 }
-
-DesktopShell* currentShell = nullptr;
 
 }  // namespace
 
@@ -128,13 +128,11 @@ QSystemTrayIcon* QtDesktopShell::ShownIcon(HWND window, UINT id) const {
 }
 
 DesktopShell* SetDesktopShell(DesktopShell* shell) {
-    DesktopShell* previous = currentShell;
-    currentShell = shell;
-    return previous;
+    return Shell().Replace(shell);
 }
 
 DesktopShell& CurrentDesktopShell() {
-    return currentShell != nullptr ? *currentShell : QtShell();
+    return *Shell();
 }
 
 bool Shell_NotifyIcon(DWORD message, const NOTIFYICONDATA* data) {

@@ -7,11 +7,14 @@
 #include <QUrl>
 #include <cstring>
 
+#include "platform/replaceable.h"
+
 namespace kovra {
 
 namespace {
 
-class DesktopShell : public ShellExecutor {
+// Opens documents with the program the desktop associates with them.
+class QtShellExecutor : public ShellExecutor {
 public:
     std::intptr_t Execute(HWND, const char* operation, const char* file, const char*,
                           const char* directory, int) override {
@@ -36,25 +39,21 @@ public:
     }
 };
 
-DesktopShell& Desktop() {
-    static DesktopShell desktop;
-    return desktop;
+Replaceable<ShellExecutor>& Executor() {
+    static QtShellExecutor desktop;
+    static Replaceable<ShellExecutor> executor(desktop);
+    return executor;
 }
-
-ShellExecutor* current = nullptr;
 
 }  // namespace
 
 ShellExecutor* SetShellExecutor(ShellExecutor* executor) {
-    ShellExecutor* previous = current;
-    current = executor;
-    return previous;
+    return Executor().Replace(executor);
 }
 
 std::intptr_t ShellExecute(HWND owner, const char* operation, const char* file,
                            const char* parameters, const char* directory, int showCommand) {
-    ShellExecutor& executor = current != nullptr ? *current : Desktop();
-    return executor.Execute(owner, operation, file, parameters, directory, showCommand);
+    return Executor()->Execute(owner, operation, file, parameters, directory, showCommand);
 }
 
 }  // namespace kovra
