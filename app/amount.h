@@ -36,6 +36,9 @@ struct Separators {
 
 enum class AmountForm { General, Number };
 
+// The significant digits with which the program shows every amount.
+inline constexpr int kPrecision = 12;
+
 // Rounds to 40 significant bits, halfway cases away from zero. Magnitudes below
 // the Real48 range give zero; above it, EOverflow.
 Real48 ToReal48(Extended x);

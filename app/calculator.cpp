@@ -5,8 +5,6 @@ namespace kovra {
 
 namespace {
 
-constexpr int kPrecision = 12;
-
 bool IsOperator(std::string_view op) {
     return op == "+" || op == "-" || op == "/" || op == "*";
 }

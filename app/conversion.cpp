@@ -8,7 +8,7 @@ std::string ConvertAmount(std::string_view amount, const Real48& rate, Direction
     const Extended x = ParseAmount(amount);
     const Extended r = FromReal48(rate);
     const Real48 result = ToReal48(direction == Direction::ToEuro ? Divide(x, r) : Multiply(x, r));
-    return FormatAmount(FromReal48(result), AmountForm::Number, 12, decimals);
+    return FormatAmount(FromReal48(result), AmountForm::Number, kPrecision, decimals);
 }
 
 }  // namespace kovra
