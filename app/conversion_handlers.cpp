@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The two conversion buttons: direction indicators, then the converted amount.
+// The two conversion buttons, and how the window shows the selected currency and
+// the direction of conversion.
 
 #include <QLabel>
+#include <QPoint>
 #include <QToolButton>
 
 #include "app/main.h"
@@ -12,24 +14,42 @@ namespace kovra {
 namespace {
 
 constexpr char kEuro[] = "Euro";
+constexpr char kToEuroSuffix[] = " -> Euro";
+constexpr char kFromEuroPrefix[] = "Euro -> ";
+
+// Where the flag and the Euro picture stand: towards Euro the flag is on the
+// left, from Euro on the right.
+struct PicturePlaces {
+    QPoint flag;
+    QPoint euro;
+};
+constexpr PicturePlaces kToEuroPlaces{{181, 112}, {235, 118}};
+constexpr PicturePlaces kFromEuroPlaces{{235, 112}, {181, 118}};
 
 }  // namespace
 
+void TForm1::ShowSelection(Direction labels, Direction pictures) {
+    const bool toEuro = labels == Direction::ToEuro;
+    SetCaption(toEuro ? Label1 : Label2, MoneyName);
+    SetCaption(toEuro ? Label2 : Label1, kEuro);
+    sbConv->setText(QString::fromStdString(MoneyName + kToEuroSuffix));
+    sbConv1->setText(QString::fromStdString(kFromEuroPrefix + MoneyName));
+    const PicturePlaces& places = pictures == Direction::ToEuro ? kToEuroPlaces : kFromEuroPlaces;
+    bandiera->move(places.flag);
+    imEuro->move(places.euro);
+}
+
+Direction TForm1::LabelDirection() const {
+    return Caption(Label1) == kEuro ? Direction::FromEuro : Direction::ToEuro;
+}
+
 void TForm1::SBConvClick() {
-    SetCaption(Label1, MoneyName);
-    SetCaption(Label2, kEuro);
-    sbConv->setText(QString::fromStdString(MoneyName + " -> Euro"));
-    bandiera->move(181, 112);
-    imEuro->move(235, 118);
+    ShowSelection(Direction::ToEuro, Direction::ToEuro);
     Convert(Direction::ToEuro);
 }
 
 void TForm1::sbConv1Click() {
-    SetCaption(Label2, MoneyName);
-    SetCaption(Label1, kEuro);
-    sbConv1->setText(QString::fromStdString("Euro -> " + MoneyName));
-    bandiera->move(235, 112);
-    imEuro->move(181, 118);
+    ShowSelection(Direction::FromEuro, Direction::FromEuro);
     Convert(Direction::FromEuro);
 }
 

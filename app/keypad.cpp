@@ -1,18 +1,59 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The keypad and the keyboard: captions go to the calculator, texts come back.
+// The main window's keypad, built from one table, and the keyboard, which acts
+// through the same table: captions go to the calculator, texts come back.
 
 #include <QAbstractButton>
 #include <QLabel>
 #include <QToolButton>
+#include <string_view>
 
 #include "app/main.h"
 #include "platform/message_dialog.h"
+#include "platform/widgets.h"
 
 namespace kovra {
 
 namespace {
 
 constexpr char kNoDivision[] = "No Poss.";
+constexpr int kKeySize = 25;
+
+// One key of the keypad: its component, place and caption, the handler its
+// click runs, and the characters typed on the keyboard that act as a click on it.
+struct KeypadKey {
+    QToolButton* TForm1::*button;
+    const char* name;
+    int left;
+    int top;
+    const char* caption;
+    void (TForm1::*handler)(QAbstractButton* sender);
+    std::string_view typed;
+};
+
+// Row by row: "1" "2" "3" "+" / "4" "5" "6" "-" / "7" "8" "9" "/" / "0" "," "C" "*"
+// / "00" "000" "=". The decimal key shows the regional separator (ApplySeparators);
+// both "." and "," typed enter it.
+constexpr KeypadKey kKeypad[] = {
+    {&TForm1::SBOne, "SBOne", 32, 56, "1", &TForm1::SBOneClick, "1"},
+    {&TForm1::SpeedButton2, "SpeedButton2", 56, 56, "2", &TForm1::SBOneClick, "2"},
+    {&TForm1::SpeedButton1, "SpeedButton1", 80, 56, "3", &TForm1::SBOneClick, "3"},
+    {&TForm1::SBPiu, "SBPiu", 112, 56, "+", &TForm1::SBPiuClick, "+"},
+    {&TForm1::SpeedButton4, "SpeedButton4", 32, 80, "4", &TForm1::SBOneClick, "4"},
+    {&TForm1::SpeedButton5, "SpeedButton5", 56, 80, "5", &TForm1::SBOneClick, "5"},
+    {&TForm1::SpeedButton6, "SpeedButton6", 80, 80, "6", &TForm1::SBOneClick, "6"},
+    {&TForm1::SBMeno, "SBMeno", 112, 80, "-", &TForm1::SBPiuClick, "-"},
+    {&TForm1::SpeedButton3, "SpeedButton3", 32, 104, "7", &TForm1::SBOneClick, "7"},
+    {&TForm1::SpeedButton7, "SpeedButton7", 56, 104, "8", &TForm1::SBOneClick, "8"},
+    {&TForm1::SpeedButton8, "SpeedButton8", 80, 104, "9", &TForm1::SBOneClick, "9"},
+    {&TForm1::SBDiv, "SBDiv", 112, 104, "/", &TForm1::SBPiuClick, "/"},
+    {&TForm1::SpeedButton9, "SpeedButton9", 32, 128, "0", &TForm1::SBOneClick, "0"},
+    {&TForm1::SpeedButton10, "SpeedButton10", 56, 128, ",", &TForm1::SBOneClick, ".,"},
+    {&TForm1::SpeedButton11, "SpeedButton11", 80, 128, "C", &TForm1::SpeedButton11Click, ""},
+    {&TForm1::SBPer, "SBPer", 112, 128, "*", &TForm1::SBPiuClick, "*"},
+    {&TForm1::SpeedButton20, "SpeedButton20", 32, 152, "00", &TForm1::SBOneClick, ""},
+    {&TForm1::SpeedButton21, "SpeedButton21", 56, 152, "000", &TForm1::SBOneClick, ""},
+    {&TForm1::SBUguale, "SBUguale", 80, 152, "=", &TForm1::SBUgualeClick, "\r"},
+};
 
 std::string CaptionOf(const QAbstractButton* button) {
     return button->text().toStdString();
@@ -20,13 +61,31 @@ std::string CaptionOf(const QAbstractButton* button) {
 
 }  // namespace
 
+void TForm1::CreateKeypad(QWidget* client) {
+    for (const KeypadKey& key : kKeypad) {
+        QToolButton* button =
+            SpeedButton(client, key.name, key.left, key.top, kKeySize, kKeySize, key.caption);
+        ConnectHandler(button, &QToolButton::clicked, this, key.handler);
+        this->*key.button = button;
+    }
+}
+
+void TForm1::FormKeyPress(char key) {
+    for (const KeypadKey& entry : kKeypad) {
+        if (entry.typed.find(key) != std::string_view::npos) {
+            (this->*entry.handler)(this->*entry.button);
+            return;
+        }
+    }
+}
+
 void TForm1::SBOneClick(QAbstractButton* sender) {
     std::string display = UpperDisplay();
     Calculator::Append(display, CaptionOf(sender));
     SetUpperDisplay(display);
 }
 
-void TForm1::SpeedButton11Click() {
+void TForm1::SpeedButton11Click(QAbstractButton*) {
     stDisplay->clear();
     stDisplay1->clear();
 }
@@ -39,31 +98,12 @@ void TForm1::SBPiuClick(QAbstractButton* sender) {
         ShowMessage(kNoDivision);
 }
 
-void TForm1::SBUgualeClick() {
+void TForm1::SBUgualeClick(QAbstractButton*) {
     std::string display = UpperDisplay();
     const Calculator::Outcome outcome = calculator_.Equals(display);
     SetUpperDisplay(display);
     if (outcome == Calculator::Outcome::DivisionImpossible)
         ShowMessage(kNoDivision);
-}
-
-void TForm1::FormKeyPress(char key) {
-    if (key >= '0' && key <= '9') {
-        SetUpperDisplay(UpperDisplay() + key);
-    } else if (key == '.' || key == ',') {
-        // Both keys type the regional decimal separator, as the keypad's key does.
-        SBOneClick(SpeedButton10);
-    } else if (key == '+') {
-        SBPiuClick(SBPiu);
-    } else if (key == '-') {
-        SBPiuClick(SBMeno);
-    } else if (key == '*') {
-        SBPiuClick(SBPer);
-    } else if (key == '/') {
-        SBPiuClick(SBDiv);
-    } else if (key == '\r') {
-        SBUgualeClick();
-    }
 }
 
 }  // namespace kovra

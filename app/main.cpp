@@ -31,41 +31,12 @@ constexpr int kClientWidth = 294;
 constexpr int kClientHeight = 244;
 constexpr char kCaption[] = "Kovra V2.0 By Tessaro";
 
-// A speed button: a push button that never takes the keyboard focus.
-QToolButton* SpeedButton(QWidget* parent, const char* name, int left, int top, int width,
-                         const char* caption) {
-    auto* button = Place(new QToolButton(parent), name, left, top, width, 25);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setText(caption);
-    return button;
-}
-
-QLabel* Label(QWidget* parent, const char* name, int left, int top, int width, int height,
-              const char* caption, bool bold, bool autoSize) {
-    auto* label = Place(new QLabel(caption, parent), name, left, top, width, height);
-    if (bold) {
-        QFont font = label->font();
-        font.setBold(true);
-        label->setFont(font);
-    }
-    if (autoSize) {
-        label->setProperty("autoSize", true);
-        label->adjustSize();
-    } else {
-        label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    }
-    return label;
-}
-
 // A display: right-aligned bold text on black in a sunken frame; takes the focus.
 QLabel* Display(QWidget* parent, const char* name, int top, const QColor& textColour) {
-    auto* display = Place(new QLabel(parent), name, 15, top, 130, 17);
-    display->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    QLabel* display = StaticText(parent, name, 15, top, 130, 17);
     display->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    display->setFocusPolicy(Qt::StrongFocus);
-    display->setAutoFillBackground(true);
+    SetBackground(display, Qt::black);
     QPalette palette = display->palette();
-    palette.setColor(QPalette::Window, Qt::black);
     palette.setColor(QPalette::WindowText, textColour);
     display->setPalette(palette);
     QFont font = display->font();
@@ -100,83 +71,40 @@ TForm1::~TForm1() {
         Form1 = nullptr;
 }
 
-void TForm1::OnClick(QAbstractButton* button, void (TForm1::*handler)()) {
-    connect(button, &QAbstractButton::clicked, this,
-            [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
-}
-
-// For handlers that tell their buttons apart by the sender's caption.
-void TForm1::OnClick(QAbstractButton* button, void (TForm1::*handler)(QAbstractButton*)) {
-    connect(button, &QAbstractButton::clicked, this, [this, button, handler] {
-        Guarded([this, button, handler] { (this->*handler)(button); });
-    });
-}
-
 void TForm1::CreateComponents() {
     auto* client = new QWidget(this);
     client->setObjectName("client");
     client->setFixedSize(kClientWidth, kClientHeight);
     setCentralWidget(client);
 
-    SpeedButton14 = SpeedButton(client, "SpeedButton14", 195, 80, 73, "Exit");
+    SpeedButton14 = SpeedButton(client, "SpeedButton14", 195, 80, 73, 25, "Exit");
     SpeedButton14->setIcon(ButtonGlyph(":/kovra/exit_glyph.bmp"));
     SpeedButton14->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    OnClick(SpeedButton14, &TForm1::Exit1Click);
+    ConnectHandler(SpeedButton14, &QToolButton::clicked, this, &TForm1::Exit1Click);
 
     Bevel1 = Place(new QFrame(client), "Bevel1", 8, 8, 145, 225);
     Bevel1->setFrameStyle(QFrame::Box | QFrame::Raised);
+    CreateKeypad(client);
 
-    const auto digit = [this, client](const char* name, int left, int top, const char* caption) {
-        QToolButton* button = SpeedButton(client, name, left, top, 25, caption);
-        OnClick(button, &TForm1::SBOneClick);
-        return button;
-    };
-    const auto operation = [this, client](const char* name, int left, int top,
-                                          const char* caption) {
-        QToolButton* button = SpeedButton(client, name, left, top, 25, caption);
-        OnClick(button, &TForm1::SBPiuClick);
-        return button;
-    };
+    Label1 = Label(client, "Label1", 15, 16, 130, 17, "Money", Qt::AlignHCenter | Qt::AlignTop);
+    SetBold(Label1);
+    Label2 = Label(client, "Label2", 16, 208, 130, 13, "Euro", Qt::AlignHCenter | Qt::AlignTop);
+    SetBold(Label2);
+    Label3 = AutoSizeLabel(client, "Label3", 216, 160, "Label3");
+    Label4 = AutoSizeLabel(client, "Label4", 159, 160, "1 EURO=");
+    SetBold(Label4);
 
-    SBOne = digit("SBOne", 32, 56, "1");
-    SpeedButton2 = digit("SpeedButton2", 56, 56, "2");
-    SpeedButton1 = digit("SpeedButton1", 80, 56, "3");
-    SpeedButton4 = digit("SpeedButton4", 32, 80, "4");
-    SpeedButton5 = digit("SpeedButton5", 56, 80, "5");
-    SpeedButton6 = digit("SpeedButton6", 80, 80, "6");
-    SpeedButton3 = digit("SpeedButton3", 32, 104, "7");
-    SpeedButton7 = digit("SpeedButton7", 56, 104, "8");
-    SpeedButton8 = digit("SpeedButton8", 80, 104, "9");
-    SpeedButton9 = digit("SpeedButton9", 32, 128, "0");
-    SpeedButton10 = digit("SpeedButton10", 56, 128, ",");
-    SpeedButton11 = SpeedButton(client, "SpeedButton11", 80, 128, 25, "C");
-    OnClick(SpeedButton11, &TForm1::SpeedButton11Click);
-
-    Label1 = Label(client, "Label1", 15, 16, 130, 17, "Money", true, false);
-    Label2 = Label(client, "Label2", 16, 208, 130, 13, "Euro", true, false);
-    Label3 = Label(client, "Label3", 216, 160, 32, 13, "Label3", false, true);
-    Label4 = Label(client, "Label4", 159, 160, 54, 13, "1 EURO=", true, true);
-
-    SBPiu = operation("SBPiu", 112, 56, "+");
-    SBMeno = operation("SBMeno", 112, 80, "-");
-    SBDiv = operation("SBDiv", 112, 104, "/");
-    SBPer = operation("SBPer", 112, 128, "*");
-    SpeedButton20 = digit("SpeedButton20", 32, 152, "00");
-    SpeedButton21 = digit("SpeedButton21", 56, 152, "000");
-    SBUguale = SpeedButton(client, "SBUguale", 80, 152, 25, "=");
-    OnClick(SBUguale, &TForm1::SBUgualeClick);
-
-    bandiera = Place(new QLabel(client), "bandiera", 181, 112, 32, 32);
+    bandiera = Picture(client, "bandiera", 181, 112, 32, 32);
     bandiera->setAlignment(Qt::AlignCenter);
-    Label5 = Label(client, "Label5", 231, 204, 40, 13, "Decimali", false, true);
+    Label5 = AutoSizeLabel(client, "Label5", 231, 204, "Decimali");
 
-    sbConv = SpeedButton(client, "sbConv", 163, 8, 121, "");
-    OnClick(sbConv, &TForm1::SBConvClick);
-    imEuro = Place(new QLabel(client), "imEuro", 235, 118, 33, 20);
+    sbConv = SpeedButton(client, "sbConv", 163, 8, 121, 25);
+    ConnectHandler(sbConv, &QToolButton::clicked, this, &TForm1::SBConvClick);
+    imEuro = Picture(client, "imEuro", 235, 118, 33, 20);
     imEuro->setScaledContents(true);
     imEuro->setPixmap(QPixmap(":/kovra/euro_bitmap.bmp"));
-    sbConv1 = SpeedButton(client, "sbConv1", 163, 40, 121, "");
-    OnClick(sbConv1, &TForm1::sbConv1Click);
+    sbConv1 = SpeedButton(client, "sbConv1", 163, 40, 121, 25);
+    ConnectHandler(sbConv1, &QToolButton::clicked, this, &TForm1::sbConv1Click);
 
     stDisplay = Display(client, "stDisplay", 32, Qt::white);
     stDisplay1 = Display(client, "stDisplay1", 184, QColor(0, 255, 0));
@@ -189,8 +117,7 @@ void TForm1::CreateComponents() {
     UpDown1->setAlignment(Qt::AlignLeft);
     edDecimali = UpDown1->findChild<QLineEdit*>();
     edDecimali->setObjectName("edDecimali");
-    connect(UpDown1, &QSpinBox::valueChanged, this,
-            [this] { Guarded([this] { UpDown1Click(); }); });
+    ConnectHandler(UpDown1, &QSpinBox::valueChanged, this, &TForm1::UpDown1Click);
 
     setTabOrder(stDisplay, stDisplay1);
     setTabOrder(stDisplay1, UpDown1);
@@ -203,8 +130,7 @@ void TForm1::CreateMenus() {
                              void (TForm1::*handler)()) {
         QAction* action = menu->addAction(caption);
         action->setObjectName(name);
-        connect(action, &QAction::triggered, this,
-                [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+        ConnectHandler(action, &QAction::triggered, this, handler);
         return action;
     };
 
@@ -223,7 +149,6 @@ void TForm1::CreateMenus() {
     pop->setObjectName("pop");
     Visualizza1 = item(pop, "Visualizza1", "Visualizza", &TForm1::Visualizza1Click);
     Chiudi1 = item(pop, "Chiudi1", "Chiudi", &TForm1::Chiudi1Click);
-    TrayIcon1 = nullptr;
 
     // Fixed size: the client area as laid out plus the menu bar.
     setFixedSize(sizeHint());
@@ -242,10 +167,9 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::FormActivate() {
-    SetCaption(Label1, MoneyName);
-    SetCaption(Label3, FormatAmount(FromReal48(Rate), AmountForm::Number, 12, Decimals));
-    sbConv->setText(QString::fromStdString(MoneyName + " -> Euro"));
-    sbConv1->setText(QString::fromStdString("Euro -> " + MoneyName));
+    // The window opens converting towards Euro, as laid out.
+    ShowSelection(Direction::ToEuro, Direction::ToEuro);
+    SetCaption(Label3, FormatAmount(FromReal48(Rate), AmountForm::Number, kPrecision, Decimals));
     Decimals = static_cast<std::uint8_t>(edDecimali->text().toInt());
     LoadFlag();
     setWindowTitle(kCaption);

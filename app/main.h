@@ -1,9 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The main window: keypad calculator, conversion buttons, the selected currency
-// and the menus. Its handlers read and write widgets and delegate the work to
-// plain units (calculator, conversion, settings file).
+// The main window TForm1 and the program's selection state.
+//
+// The window holds a keypad calculator (keypad.cpp: one table of keys, their
+// handlers and the keyboard), two conversion buttons between the selected
+// currency and Euro (conversion_handlers.cpp, which also shows the selection and
+// the direction of conversion), the decimals spinner, and the menus: "&Nazioni"
+// opens the currency table (currency_handlers.cpp), "SysTray" hides the window
+// behind the tray icon (tray_handlers.cpp), "Info" and "About" are in
+// help_handlers.cpp. The selection (Rate, MoneyName, Decimals, FlagFile) lives in
+// the settings file money.vlt, loaded when the window is created and saved by
+// "&Exit" and by each choice in the currency table.
+//
+// Handlers read and write widgets and leave the work to plain units (amount,
+// calculator, conversion, settings); each runs through the error guard, which
+// shows an error in the error box and lets the program run on.
 
 #include <QMainWindow>
 #include <string>
@@ -43,11 +55,11 @@ public:
     void LoadSettings();
     void SaveSettings();
 
-    // Calculator keypad.
+    // Calculator keypad; each handler gets the key clicked.
     void SBOneClick(QAbstractButton* sender);
-    void SpeedButton11Click();
+    void SpeedButton11Click(QAbstractButton* sender);
     void SBPiuClick(QAbstractButton* sender);
-    void SBUgualeClick();
+    void SBUgualeClick(QAbstractButton* sender);
 
     // Conversion.
     void SBConvClick();
@@ -61,6 +73,14 @@ public:
     void Info2Click();
     void Author1Click();
 
+    // Shows MoneyName and a direction of conversion: the name on the currency's
+    // label (Label1 towards Euro, Label2 from Euro) and "Euro" on the other, both
+    // conversion captions, and the flag and the Euro picture at their places for
+    // the pictures' direction.
+    void ShowSelection(Direction labels, Direction pictures);
+    // The direction the labels show: from Euro while Label1 reads "Euro".
+    Direction LabelDirection() const;
+
     // Shows the regional decimal separator on the keypad's decimal key.
     void ApplySeparators();
     // Loads bandiera from FlagFile. An empty name means no flag; a picture that
@@ -72,28 +92,31 @@ public:
     const Calculator& Calc() const { return calculator_; }
 
     // Components, named as their objectName.
-    QToolButton* SpeedButton14;
-    QFrame* Bevel1;
-    QToolButton *SBOne, *SpeedButton2, *SpeedButton1, *SpeedButton4, *SpeedButton5, *SpeedButton6,
-        *SpeedButton3, *SpeedButton7, *SpeedButton8, *SpeedButton9, *SpeedButton10, *SpeedButton11;
-    QLabel *Label1, *Label2, *Label3, *Label4;
-    QToolButton *SBPiu, *SBMeno, *SBDiv, *SBPer, *SpeedButton20, *SpeedButton21, *SBUguale;
-    QLabel* bandiera;
-    QLabel* Label5;
-    QToolButton* sbConv;
-    QLabel* imEuro;
-    QToolButton* sbConv1;
-    QLabel *stDisplay, *stDisplay1;
-    QLineEdit* edDecimali;
-    QSpinBox* UpDown1;
-    QMenuBar* MainMenu1;
-    QMenu* Main1;
-    QAction *Nazioni1, *SysTray1, *Exit1;
-    QMenu* Info1;
-    QAction *Info2, *Author1;
-    TTrayIcon* TrayIcon1;
-    QMenu* pop;
-    QAction *Visualizza1, *Chiudi1;
+    QToolButton* SpeedButton14 = nullptr;
+    QFrame* Bevel1 = nullptr;
+    QToolButton *SBOne = nullptr, *SpeedButton2 = nullptr, *SpeedButton1 = nullptr,
+                *SpeedButton4 = nullptr, *SpeedButton5 = nullptr, *SpeedButton6 = nullptr,
+                *SpeedButton3 = nullptr, *SpeedButton7 = nullptr, *SpeedButton8 = nullptr,
+                *SpeedButton9 = nullptr, *SpeedButton10 = nullptr, *SpeedButton11 = nullptr;
+    QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr, *Label4 = nullptr;
+    QToolButton *SBPiu = nullptr, *SBMeno = nullptr, *SBDiv = nullptr, *SBPer = nullptr,
+                *SpeedButton20 = nullptr, *SpeedButton21 = nullptr, *SBUguale = nullptr;
+    QLabel* bandiera = nullptr;
+    QLabel* Label5 = nullptr;
+    QToolButton* sbConv = nullptr;
+    QLabel* imEuro = nullptr;
+    QToolButton* sbConv1 = nullptr;
+    QLabel *stDisplay = nullptr, *stDisplay1 = nullptr;
+    QLineEdit* edDecimali = nullptr;
+    QSpinBox* UpDown1 = nullptr;
+    QMenuBar* MainMenu1 = nullptr;
+    QMenu* Main1 = nullptr;
+    QAction *Nazioni1 = nullptr, *SysTray1 = nullptr, *Exit1 = nullptr;
+    QMenu* Info1 = nullptr;
+    QAction *Info2 = nullptr, *Author1 = nullptr;
+    TTrayIcon* TrayIcon1 = nullptr;
+    QMenu* pop = nullptr;
+    QAction *Visualizza1 = nullptr, *Chiudi1 = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -102,9 +125,7 @@ protected:
 
 private:
     void CreateComponents();
-    // Runs handler, through the error guard, when button is clicked.
-    void OnClick(QAbstractButton* button, void (TForm1::*handler)());
-    void OnClick(QAbstractButton* button, void (TForm1::*handler)(QAbstractButton*));
+    void CreateKeypad(QWidget* client);
     void CreateMenus();
     void CreateTrayIcon();
     void Convert(Direction direction);

@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <algorithm>
 
 #include "platform/widgets.h"
@@ -22,19 +21,6 @@ namespace {
 
 constexpr int kClientWidth = 297;
 constexpr int kClientHeight = 269;
-
-void SetBold(QWidget* widget) {
-    QFont font = widget->font();
-    font.setBold(true);
-    widget->setFont(font);
-}
-
-void SetBackground(QLabel* label, const QColor& colour) {
-    label->setAutoFillBackground(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::Window, colour);
-    label->setPalette(palette);
-}
 
 // A panel with a lowered outer bevel around a raised inner one.
 class BevelPanel : public QFrame {
@@ -60,19 +46,9 @@ void FitToWidth(QLabel* label) {
     label->setFont(font);
 }
 
-// A fixed-size label with the dialog's colours.
-QLabel* Label(QWidget* parent, const char* name, int left, int top, int width, int height,
-              const QString& text) {
-    auto* label = Place(new QLabel(text, parent), name, left, top, width, height);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return label;
-}
-
 }  // namespace
 
-TAboutBox::TAboutBox(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent, kFixedDialogFlags) {
     setObjectName("AboutBox");
     setWindowTitle("Autore");
     setFont(DialogFont());
@@ -80,34 +56,29 @@ TAboutBox::TAboutBox(QWidget* parent)
 
     Panel1 = Place(new BevelPanel(this), "Panel1", 8, 8, 281, 217);
 
-    ProgramIcon = Place(new QLabel(Panel1), "ProgramIcon", 8, 8, 71, 71);
+    ProgramIcon = Picture(Panel1, "ProgramIcon", 8, 8, 71, 71);
     ProgramIcon->setPixmap(QPixmap(":/kovra/program_icon.bmp"));
     ProgramIcon->setScaledContents(true);
 
-    Copyright = Label(Panel1, "Copyright", 96, 8, 168, 13, "(C) 2026 The Kovra project");
-    Copyright->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    constexpr Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignTop;
+    Copyright = Label(Panel1, "Copyright", 96, 8, 168, 13, "(C) 2026 The Kovra project", centred);
     SetBold(Copyright);
     FitToWidth(Copyright);
 
-    Label5 = Label(Panel1, "Label5", 96, 40, 168, 13, "Kovra 2.0");
-    Label5->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    Label5 = Label(Panel1, "Label5", 96, 40, 168, 13, "Kovra 2.0", centred);
     SetBold(Label5);
 
-    StaticText1 = Place(new QLabel(Panel1), "StaticText1", 40, 88, 209, 41);
+    StaticText1 = StaticText(Panel1, "StaticText1", 40, 88, 209, 41);
     StaticText1->setText("The Kovra developers\n1 Example Road, Example City");
-    StaticText1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    StaticText1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    StaticText1->setAlignment(centred);
     StaticText1->setWordWrap(true);
-    StaticText1->setFocusPolicy(Qt::StrongFocus);
     SetBold(StaticText1);
 
     const QColor greyText = QGuiApplication::palette().color(QPalette::Disabled, QPalette::Text);
-    Label4 = Label(Panel1, "Label4", 8, 136, 111, 13, "E-mail : info@example.org");
-    Label4->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    Label4 = Label(Panel1, "Label4", 8, 136, 111, 13, "E-mail : info@example.org", centred);
     SetBackground(Label4, greyText);
     FitToWidth(Label4);
-    Label1 = Label(Panel1, "Label1", 8, 152, 131, 13, "E-mail : help@example.org");
-    Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    Label1 = Label(Panel1, "Label1", 8, 152, 131, 13, "E-mail : help@example.org", centred);
     SetBackground(Label1, greyText);
     FitToWidth(Label1);
 
@@ -118,15 +89,10 @@ TAboutBox::TAboutBox(QWidget* parent)
 
     OKButton = Place(new QPushButton("OK", this), "OKButton", 111, 233, 75, 25);
     OKButton->setDefault(true);
-    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+    ConnectHandler(OKButton, &QPushButton::clicked, this, &QDialog::accept);
 
     // Tab order: the panel's static text, then the button.
     setTabOrder(StaticText1, OKButton);
-}
-
-TAboutBox::~TAboutBox() {
-    if (AboutBox == this)
-        AboutBox = nullptr;
 }
 
 void TAboutBox::keyPressEvent(QKeyEvent* event) {
@@ -142,13 +108,7 @@ void TAboutBox::keyPressEvent(QKeyEvent* event) {
 void TAboutBox::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     // Centred on the screen each time it is shown.
-    const QScreen* screen =
-        this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
-    if (screen == nullptr)
-        return;
-    QRect frame = frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
+    CenterOnScreen(this);
 }
 
 }  // namespace kovra

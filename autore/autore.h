@@ -16,15 +16,15 @@ class TAboutBox : public QDialog {
     Q_OBJECT
 public:
     explicit TAboutBox(QWidget* parent = nullptr);
-    ~TAboutBox() override;
 
     // Components, named as their objectName.
-    QFrame* Panel1;
-    QLabel* ProgramIcon;
-    QLabel* Copyright;
-    QPushButton* OKButton;
-    QLabel* StaticText1;
-    QLabel *Label1, *Label2, *Label3, *Label4, *Label5;
+    QFrame* Panel1 = nullptr;
+    QLabel* ProgramIcon = nullptr;
+    QLabel* Copyright = nullptr;
+    QPushButton* OKButton = nullptr;
+    QLabel* StaticText1 = nullptr;
+    QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr, *Label4 = nullptr,
+           *Label5 = nullptr;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

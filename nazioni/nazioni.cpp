@@ -49,26 +49,51 @@ int RowTop(std::size_t row) {
     return row == 0 ? 1 : static_cast<int>(row) * kRowPitch;
 }
 
-// The row controls of the form, in screen order.
-struct RowMembers {
-    QLabel* TFormNazioni::*image;
+// The controls of one row of the form and their names. The row's button is named
+// after its currency.
+struct RowControls {
+    QLabel* TFormNazioni::*picture;
+    const char* pictureName;
     QLineEdit* TFormNazioni::*edit;
+    const char* editName;
     QToolButton* TFormNazioni::*button;
+    std::string_view currency;
 };
 
-constexpr std::array<RowMembers, kCurrencyRowCount> kRowMembers{{
-    {&TFormNazioni::Image2, &TFormNazioni::edItalia, &TFormNazioni::Lira},
-    {&TFormNazioni::Image1, &TFormNazioni::edUsa, &TFormNazioni::Dollaro},
-    {&TFormNazioni::Image3, &TFormNazioni::edFrancia, &TFormNazioni::FrancoF},
-    {&TFormNazioni::Image4, &TFormNazioni::edGerm, &TFormNazioni::Marco},
-    {&TFormNazioni::Image5, &TFormNazioni::edSpagna, &TFormNazioni::Peseta},
-    {&TFormNazioni::Image6, &TFormNazioni::edOlanda, &TFormNazioni::FiorinoO},
-    {&TFormNazioni::Image7, &TFormNazioni::edIngh, &TFormNazioni::Sterlina},
-    {&TFormNazioni::Image8, &TFormNazioni::edGiappone, &TFormNazioni::Yen},
-    {&TFormNazioni::Image9, &TFormNazioni::edBelgio, &TFormNazioni::FrancoB},
-    {&TFormNazioni::Image10, &TFormNazioni::edSvizzera, &TFormNazioni::FrancoS},
-    {&TFormNazioni::Image11, &TFormNazioni::edFree, &TFormNazioni::Freedom},
+// The rows in screen order, which is the order of the currency rows.
+constexpr std::array<RowControls, kCurrencyRowCount> kRowControls{{
+    {&TFormNazioni::Image2, "Image2", &TFormNazioni::edItalia, "edItalia", &TFormNazioni::Lira,
+     "Lira"},
+    {&TFormNazioni::Image1, "Image1", &TFormNazioni::edUsa, "edUsa", &TFormNazioni::Dollaro,
+     "Dollaro"},
+    {&TFormNazioni::Image3, "Image3", &TFormNazioni::edFrancia, "edFrancia", &TFormNazioni::FrancoF,
+     "FrancoF"},
+    {&TFormNazioni::Image4, "Image4", &TFormNazioni::edGerm, "edGerm", &TFormNazioni::Marco,
+     "Marco"},
+    {&TFormNazioni::Image5, "Image5", &TFormNazioni::edSpagna, "edSpagna", &TFormNazioni::Peseta,
+     "Peseta"},
+    {&TFormNazioni::Image6, "Image6", &TFormNazioni::edOlanda, "edOlanda", &TFormNazioni::FiorinoO,
+     "FiorinoO"},
+    {&TFormNazioni::Image7, "Image7", &TFormNazioni::edIngh, "edIngh", &TFormNazioni::Sterlina,
+     "Sterlina"},
+    {&TFormNazioni::Image8, "Image8", &TFormNazioni::edGiappone, "edGiappone", &TFormNazioni::Yen,
+     "Yen"},
+    {&TFormNazioni::Image9, "Image9", &TFormNazioni::edBelgio, "edBelgio", &TFormNazioni::FrancoB,
+     "FrancoB"},
+    {&TFormNazioni::Image10, "Image10", &TFormNazioni::edSvizzera, "edSvizzera",
+     &TFormNazioni::FrancoS, "FrancoS"},
+    {&TFormNazioni::Image11, "Image11", &TFormNazioni::edFree, "edFree", &TFormNazioni::Freedom,
+     "Freedom"},
 }};
+
+constexpr bool RowsMatchCurrencies() {
+    for (std::size_t row = 0; row < kCurrencyRowCount; ++row) {
+        if (kRowControls[row].currency != kCurrencyRows[row].name)
+            return false;
+    }
+    return true;
+}
+static_assert(RowsMatchCurrencies(), "the form's rows follow the currency rows");
 
 // The rows' screen positions in tab order: the Dollaro row comes first.
 constexpr std::array<std::size_t, kCurrencyRowCount> kTabOrder{1, 0, 2, 3, 4, 5, 6, 7, 8, 9, 10};
@@ -85,9 +110,7 @@ QPixmap RowPicture(std::string_view flagFile) {
 
 }  // namespace
 
-TFormNazioni::TFormNazioni(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+TFormNazioni::TFormNazioni(QWidget* parent) : QDialog(parent, kFixedDialogFlags) {
     setObjectName("FormNazioni");
     setWindowTitle("Nazioni");
     setFont(DialogFont());
@@ -111,48 +134,39 @@ void TFormNazioni::CreateComponents() {
     const RateTexts defaults = DefaultRateTexts(CurrentSeparators().decimal);
     const QIcon glyph = ButtonGlyph(":/kovra/row_glyph.bmp");
     for (std::size_t row = 0; row < kCurrencyRowCount; ++row) {
-        const CurrencyRow& currency = kCurrencyRows[row];
+        const RowControls& controls = kRowControls[row];
         const int top = RowTop(row);
 
-        auto* image = new QLabel(this);
-        image->setObjectName(ToQString(currency.image));
-        image->setGeometry(kPictureLeft, top, kPictureSize, kPictureSize);
-        const QPixmap picture = RowPicture(currency.flagFile);
+        QLabel* picture =
+            Picture(this, controls.pictureName, kPictureLeft, top, kPictureSize, kPictureSize);
+        const QPixmap flag = RowPicture(kCurrencyRows[row].flagFile);
         if (row == kFreeRow) {
             // The free row's picture is centred and stretched to the control.
-            image->setAlignment(Qt::AlignCenter);
-            image->setScaledContents(true);
-        } else if (!picture.isNull()) {
+            picture->setAlignment(Qt::AlignCenter);
+            picture->setScaledContents(true);
+        } else if (!flag.isNull()) {
             // The flags' pictures size themselves to their picture.
-            image->resize(picture.size());
+            picture->resize(flag.size());
         }
-        image->setPixmap(picture);
+        picture->setPixmap(flag);
 
-        auto* edit = new QLineEdit(this);
-        edit->setObjectName(ToQString(currency.edit));
-        edit->setGeometry(kEditLeft, top + 6, kEditWidth, kEditHeight);
+        auto* edit = Place(new QLineEdit(this), controls.editName, kEditLeft, top + 6, kEditWidth,
+                           kEditHeight);
         edit->setText(ToQString(defaults[row]));
 
-        auto* button = new QToolButton(this);
-        button->setObjectName(ToQString(currency.button));
-        button->setGeometry(kButtonLeft, top + 4, kButtonSize, kButtonSize);
-        button->setFocusPolicy(Qt::NoFocus);
+        QToolButton* button = SpeedButton(this, controls.currency.data(), kButtonLeft, top + 4,
+                                          kButtonSize, kButtonSize);
         button->setIcon(glyph);
         button->setIconSize(QSize(kGlyphSize, kGlyphSize));
-        connect(button, &QToolButton::clicked, this,
-                [this, button] { Guarded([this, button] { DollaroClick(button); }); });
+        ConnectHandler(button, &QToolButton::clicked, this, &TFormNazioni::DollaroClick);
 
-        this->*kRowMembers[row].image = image;
-        this->*kRowMembers[row].edit = edit;
-        this->*kRowMembers[row].button = button;
-        images_[row] = image;
-        buttons_[row] = button;
+        this->*controls.picture = picture;
+        this->*controls.edit = edit;
+        this->*controls.button = button;
         edits_[row] = edit;
     }
 
-    edFreeName = new QLineEdit(this);
-    edFreeName->setObjectName(kFreeNameEdit);
-    edFreeName->setGeometry(32, 352, 121, kEditHeight);
+    edFreeName = Place(new QLineEdit(this), "edFreeName", 32, 352, 121, kEditHeight);
     edFreeName->setText(ToQString(defaults[kFreeNameLine]));
     edits_[kFreeNameLine] = edFreeName;
 
@@ -218,7 +232,7 @@ void TFormNazioni::keyPressEvent(QKeyEvent* event) {
 void TFormNazioni::DollaroClick(QAbstractButton* sender) {
     const std::string buttonName = sender->objectName().toStdString();
     std::size_t row = 0;
-    while (row < kCurrencyRowCount && kCurrencyRows[row].button != buttonName)
+    while (row < kCurrencyRowCount && kCurrencyRows[row].name != buttonName)
         ++row;
     if (row == kCurrencyRowCount || Form1 == nullptr)
         return;
@@ -230,25 +244,22 @@ void TFormNazioni::DollaroClick(QAbstractButton* sender) {
     // leaves the selection, the main window and the settings file as they were.
     const std::string rateText = edit->text().toStdString();
     const Real48 rate = ToReal48(ParseAmount(rateText));
-    const std::string name =
-        row == kFreeRow ? edFreeName->text().toStdString() : std::string(currency.button);
 
     TForm1& form = *Form1;
-    form.MoneyName = name;
-    // Label1 reads "Euro" while the main window converts from Euro; the
-    // currency's label is then Label2.
-    SetCaption(Caption(form.Label1) == "Euro" ? form.Label2 : form.Label1, name);
+    form.MoneyName =
+        row == kFreeRow ? edFreeName->text().toStdString() : std::string(currency.name);
     form.Rate = rate;
     SetCaption(form.Label3, rateText);
     form.FlagFile = std::string(currency.flagFile);
     // A flag that cannot be loaded is reported there and leaves no flag shown;
     // the selection goes on.
     form.LoadFlag();
+    // The labels keep their direction; the pictures go back to their places
+    // towards Euro.
+    form.ShowSelection(form.LabelDirection(), Direction::ToEuro);
+    // Saved once the window shows the whole selection, so that a save that fails
+    // (reported by the error box) cannot leave the selection half shown.
     form.SaveSettings();
-    form.sbConv->setText(QString::fromStdString(name + " -> Euro"));
-    form.sbConv1->setText(QString::fromStdString("Euro -> " + name));
-    form.bandiera->move(181, 112);
-    form.imEuro->move(235, 118);
 }
 
 // --- Rates file --------------------------------------------------------------

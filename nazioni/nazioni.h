@@ -41,40 +41,40 @@ public:
     RateTexts Texts() const;
 
     // Components, named as their objectName, in declaration order.
-    QLabel* Image1;
-    QLineEdit* edUsa;
-    QToolButton* Dollaro;
-    QLabel* Image2;
-    QToolButton* Lira;
-    QLineEdit* edItalia;
-    QLabel* Image3;
-    QToolButton* FrancoF;
-    QLineEdit* edFrancia;
-    QLabel* Image4;
-    QToolButton* Marco;
-    QLineEdit* edGerm;
-    QLabel* Image5;
-    QToolButton* Peseta;
-    QLineEdit* edSpagna;
-    QLabel* Image6;
-    QToolButton* FiorinoO;
-    QLineEdit* edOlanda;
-    QLabel* Image7;
-    QToolButton* Sterlina;
-    QLineEdit* edIngh;
-    QLabel* Image8;
-    QToolButton* Yen;
-    QLineEdit* edGiappone;
-    QLabel* Image9;
-    QLineEdit* edBelgio;
-    QToolButton* FrancoB;
-    QLabel* Image10;
-    QLineEdit* edSvizzera;
-    QToolButton* FrancoS;
-    QLabel* Image11;
-    QToolButton* Freedom;
-    QLineEdit* edFree;
-    QLineEdit* edFreeName;
+    QLabel* Image1 = nullptr;
+    QLineEdit* edUsa = nullptr;
+    QToolButton* Dollaro = nullptr;
+    QLabel* Image2 = nullptr;
+    QToolButton* Lira = nullptr;
+    QLineEdit* edItalia = nullptr;
+    QLabel* Image3 = nullptr;
+    QToolButton* FrancoF = nullptr;
+    QLineEdit* edFrancia = nullptr;
+    QLabel* Image4 = nullptr;
+    QToolButton* Marco = nullptr;
+    QLineEdit* edGerm = nullptr;
+    QLabel* Image5 = nullptr;
+    QToolButton* Peseta = nullptr;
+    QLineEdit* edSpagna = nullptr;
+    QLabel* Image6 = nullptr;
+    QToolButton* FiorinoO = nullptr;
+    QLineEdit* edOlanda = nullptr;
+    QLabel* Image7 = nullptr;
+    QToolButton* Sterlina = nullptr;
+    QLineEdit* edIngh = nullptr;
+    QLabel* Image8 = nullptr;
+    QToolButton* Yen = nullptr;
+    QLineEdit* edGiappone = nullptr;
+    QLabel* Image9 = nullptr;
+    QLineEdit* edBelgio = nullptr;
+    QToolButton* FrancoB = nullptr;
+    QLabel* Image10 = nullptr;
+    QLineEdit* edSvizzera = nullptr;
+    QToolButton* FrancoS = nullptr;
+    QLabel* Image11 = nullptr;
+    QToolButton* Freedom = nullptr;
+    QLineEdit* edFree = nullptr;
+    QLineEdit* edFreeName = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -86,9 +86,7 @@ private:
     void SaveRates();
     void SetTexts(const RateTexts& texts);
 
-    // The rows' controls in screen order, and the twelve edit boxes in file order.
-    std::array<QLabel*, kCurrencyRowCount> images_{};
-    std::array<QToolButton*, kCurrencyRowCount> buttons_{};
+    // The twelve edit boxes in file order.
     std::array<QLineEdit*, kRatesLineCount> edits_{};
     bool closed_ = false;
 };

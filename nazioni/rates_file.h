@@ -18,14 +18,11 @@ class TextFileWriter;
 inline constexpr char kRatesFileName[] = "nazioni.vlt";
 inline constexpr char kRatesNotFound[] = "File nazioni.vlt non trovato";
 
-// One row of the currency table. The button's name is the currency's name (the
-// free row's currency is named by the text under the table instead).
+// One row of the currency table.
 struct CurrencyRow {
-    std::string_view button;       // the row's button, named after the currency
-    std::string_view edit;         // the row's rate box
+    std::string_view name;         // the currency's name; the free row's is typed by the user
     std::string_view defaultRate;  // written with "," for the decimal separator
     std::string_view flagFile;     // flag icon file, relative to the working directory
-    std::string_view image;        // the row's picture
 };
 
 inline constexpr std::size_t kCurrencyRowCount = 11;
@@ -33,20 +30,18 @@ inline constexpr std::size_t kFreeRow = 10;
 
 // The rows in screen order, top to bottom, which is also their order in the file.
 inline constexpr std::array<CurrencyRow, kCurrencyRowCount> kCurrencyRows{{
-    {"Lira", "edItalia", "1936,27", "Flgitaly.ico", "Image2"},
-    {"Dollaro", "edUsa", "1,170", "Flgusa02.ico", "Image1"},
-    {"FrancoF", "edFrancia", "6,559", "Flgfran.ico", "Image3"},
-    {"Marco", "edGerm", "1,95583", "Flggerm.ico", "Image4"},
-    {"Peseta", "edSpagna", "166,386", "Flgspain.ico", "Image5"},
-    {"FiorinoO", "edOlanda", "2,203", "Flgneth.ico", "Image6"},
-    {"Sterlina", "edIngh", "0,71", "Flguk.ico", "Image7"},
-    {"Yen", "edGiappone", "130,960", "Flgjapan.ico", "Image8"},
-    {"FrancoB", "edBelgio", "40,339", "Flgbelg.ico", "Image9"},
-    {"FrancoS", "edSvizzera", "1,61", "Flgswitz.ico", "Image10"},
-    {"Freedom", "edFree", "0", "Free.ico", "Image11"},
+    {"Lira", "1936,27", "Flgitaly.ico"},
+    {"Dollaro", "1,170", "Flgusa02.ico"},
+    {"FrancoF", "6,559", "Flgfran.ico"},
+    {"Marco", "1,95583", "Flggerm.ico"},
+    {"Peseta", "166,386", "Flgspain.ico"},
+    {"FiorinoO", "2,203", "Flgneth.ico"},
+    {"Sterlina", "0,71", "Flguk.ico"},
+    {"Yen", "130,960", "Flgjapan.ico"},
+    {"FrancoB", "40,339", "Flgbelg.ico"},
+    {"FrancoS", "1,61", "Flgswitz.ico"},
+    {"Freedom", "0", "Free.ico"},
 }};
-
-inline constexpr char kFreeNameEdit[] = "edFreeName";
 
 // The file's twelve lines: the eleven rate texts in row order, then the free
 // row's currency name.

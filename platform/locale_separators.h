@@ -12,8 +12,8 @@ namespace kovra {
 Separators SystemSeparators();
 
 // Installs the system's separators as the process-wide ones now and again each
-// time the system announces a change of its regional settings; then calls
-// onChange so that widgets showing a separator can follow.
+// time the system announces a change of its regional settings; then emits
+// separatorsChanged so that widgets showing a separator can follow.
 class LocaleSeparatorWatcher : public QObject {
     Q_OBJECT
 public:

@@ -1,17 +1,48 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// Small helpers shared by the program's forms.
+// The helpers every form is built with: the dialog font and window flags, the
+// few kinds of control the forms use, placed at their layout's pixels, and the
+// one way a control's signal reaches a form's event handler.
 
 #include <QFont>
 #include <QIcon>
 #include <QLabel>
+#include <QObject>
+#include <functional>
 #include <string>
+#include <type_traits>
+
+#include "platform/application.h"
+
+class QToolButton;
 
 namespace kovra {
 
 // A free font with the metrics of the classic 8-point dialog font.
 QFont DialogFont();
+
+// A dialog with a fixed border and a title bar holding only the system menu and
+// the close button.
+inline constexpr Qt::WindowFlags kFixedDialogFlags =
+    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    Qt::WindowCloseButtonHint;
+
+// Runs handler through the error guard each time sender emits signal, for as long
+// as both sender and form live. handler is a member function of form that takes
+// either nothing or the sender, the control that raised the event.
+template <class Sender, class Signal, class Form, class Handler>
+void ConnectHandler(Sender* sender, Signal signal, Form* form, Handler handler) {
+    QObject::connect(sender, signal, form, [sender, form, handler] {
+        Guarded([sender, form, handler] {
+            if constexpr (std::is_invocable_v<Handler, Form*, Sender*>) {
+                std::invoke(handler, form, sender);
+            } else {
+                std::invoke(handler, form);
+            }
+        });
+    });
+}
 
 // Names a component and puts it at its place, in pixels of the form's layout.
 template <class Widget>
@@ -21,9 +52,27 @@ Widget* Place(Widget* widget, const char* name, int left, int top, int width, in
     return widget;
 }
 
+// A speed button: a push button that never takes the keyboard focus.
+QToolButton* SpeedButton(QWidget* parent, const char* name, int left, int top, int width,
+                         int height, const QString& caption = {});
+
 // A button glyph: a bitmap strip of two square images, the normal and the
 // disabled one. The colour of the strip's bottom-left pixel is transparent.
 QIcon ButtonGlyph(const QString& resource);
+
+// A label of fixed size.
+QLabel* Label(QWidget* parent, const char* name, int left, int top, int width, int height,
+              const QString& caption, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop);
+// A label that sizes itself to its caption and font, now and whenever SetCaption or
+// SetBold changes them.
+QLabel* AutoSizeLabel(QWidget* parent, const char* name, int left, int top, const QString& caption);
+// A static text: a label in a sunken frame that can take the keyboard focus.
+QLabel* StaticText(QWidget* parent, const char* name, int left, int top, int width, int height);
+// An image: a label that shows a picture.
+QLabel* Picture(QWidget* parent, const char* name, int left, int top, int width, int height);
+
+void SetBold(QWidget* widget);
+void SetBackground(QWidget* widget, const QColor& colour);
 
 // Sets a label's caption; a label made to size itself to its caption does so.
 void SetCaption(QLabel* label, const std::string& text);

@@ -560,10 +560,11 @@ private slots:
         QCOMPARE(form->imEuro->pos(), QPoint(235, 118));
     }
 
-    void settingsWriteErrorEndsTheSelection() {
+    // A save that fails part-way is reported once the window shows the whole
+    // selection; the settings file keeps what it had.
+    void settingsWriteErrorComesAfterTheWholeSelection() {
         CopyFlagFiles();
         Start();
-        form->sbConv->setText("before");
         {
             test::FileSizeLimit limit(10);
             WithTable([&](TFormNazioni& table) {
@@ -574,7 +575,13 @@ private slots:
         // The rates file could not be written either; both errors were shown.
         QCOMPARE(messages->errors, (std::vector<std::string>{"Disk full.", "Disk full."}));
         QCOMPARE(form->MoneyName, std::string("Peseta"));
-        QCOMPARE(Text(form->sbConv), std::string("before"));
+        QCOMPARE(Text(form->Label1), std::string("Peseta"));
+        QCOMPARE(Text(form->Label3), std::string("166,386"));
+        QVERIFY(!form->bandiera->pixmap().isNull());
+        QCOMPARE(Text(form->sbConv), std::string("Peseta -> Euro"));
+        QCOMPARE(Text(form->sbConv1), std::string("Euro -> Peseta"));
+        QCOMPARE(form->bandiera->pos(), QPoint(181, 112));
+        QCOMPARE(form->imEuro->pos(), QPoint(235, 118));
         QVERIFY(!test::FileExists("money.vlt"));
         // What the table held is saved by the next close.
         messages->Clear();

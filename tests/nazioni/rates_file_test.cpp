@@ -38,21 +38,18 @@ RateTexts Read(const std::string& content) {
     return texts;
 }
 
-TEST(RatesFile, RowsMatchTheirNamesFlagsAndPictures) {
+TEST(RatesFile, RowsMatchTheirNamesAndFlags) {
     // The currency names that the main window shows, and the row order of the file.
     const char* const names[] = {"Lira",     "Dollaro", "FrancoF", "Marco",   "Peseta", "FiorinoO",
                                  "Sterlina", "Yen",     "FrancoB", "FrancoS", "Freedom"};
-    const char* const edits[] = {"edItalia", "edUsa",      "edFrancia", "edGerm",
-                                 "edSpagna", "edOlanda",   "edIngh",    "edGiappone",
-                                 "edBelgio", "edSvizzera", "edFree"};
+    const char* const flags[] = {"Flgitaly.ico", "Flgusa02.ico", "Flgfran.ico", "Flggerm.ico",
+                                 "Flgspain.ico", "Flgneth.ico",  "Flguk.ico",   "Flgjapan.ico",
+                                 "Flgbelg.ico",  "Flgswitz.ico", "Free.ico"};
     for (std::size_t row = 0; row < kCurrencyRowCount; ++row) {
         SCOPED_TRACE(row);
-        EXPECT_EQ(kCurrencyRows[row].button, names[row]);
-        EXPECT_EQ(kCurrencyRows[row].edit, edits[row]);
+        EXPECT_EQ(kCurrencyRows[row].name, names[row]);
+        EXPECT_EQ(kCurrencyRows[row].flagFile, flags[row]);
     }
-    EXPECT_EQ(kCurrencyRows[0].flagFile, "Flgitaly.ico");
-    EXPECT_EQ(kCurrencyRows[1].image, "Image1");
-    EXPECT_EQ(kCurrencyRows[kFreeRow].flagFile, "Free.ico");
 }
 
 TEST(RatesFile, DefaultsUseTheRegionalDecimalSeparator) {
