@@ -9,68 +9,21 @@
 #include <QTest>
 #include <QToolButton>
 
-#include <memory>
-
 #include "app/main.h"
-#include "platform/application.h"
-#include "support/recording_messages.h"
-#include "support/work_dir.h"
+#include "tests/support/form_fixture.h"
+#include "tests/support/worked_example.h"
 
 namespace kovra {
 
-namespace {
+using test::kWorkedExample;
+using test::Text;
 
-const char kWorkedExample[] = "Lira\r\n 1.93626999999955E+0003\r\n2\r\nFlgitaly.ico\r\n";
-
-std::string Text(const QLabel* label) {
-    return label->text().toStdString();
-}
-std::string Text(const QAbstractButton* button) {
-    return button->text().toStdString();
-}
-
-}  // namespace
-
-class MainWindowTest : public QObject {
+class MainWindowTest : public QObject, test::FormFixture {
     Q_OBJECT
 
-    std::unique_ptr<test::TempWorkDir> dir;
-    std::unique_ptr<test::RecordingMessages> messages;
-    std::unique_ptr<TForm1> form;
-
-    // Creates the main window in the test's working directory and shows it.
-    void Start() {
-        form = std::make_unique<TForm1>();
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        QCoreApplication::processEvents();
-    }
-
-    void Click(const char* name) {
-        auto* button = form->findChild<QAbstractButton*>(name);
-        QVERIFY2(button != nullptr, name);
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
-
-    void Press(const char* names) {
-        for (const QString& name : QString(names).split(' '))
-            Click(name.toUtf8().constData());
-    }
-
 private slots:
-    void initTestCase() { Application().SetTitle("Kovra"); }
-
-    void init() {
-        dir = std::make_unique<test::TempWorkDir>();
-        messages = std::make_unique<test::RecordingMessages>();
-        SetCurrentSeparators(Separators{",", "."});
-    }
-
-    void cleanup() {
-        form.reset();
-        messages.reset();
-        dir.reset();
-    }
+    void init() { SetUp(); }
+    void cleanup() { TearDown(); }
 
     void firstStartWithoutFiles() {
         Start();

@@ -4,7 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/textfile.h"
-#include "support/work_dir.h"
+#include "tests/support/work_dir.h"
+#include "tests/support/worked_example.h"
 
 namespace kovra {
 namespace {
@@ -64,7 +65,7 @@ TEST(SettingsFile, WorkedExampleIsFortyEightBytes) {
     ASSERT_TRUE(writer);
     WriteSettings(*writer, selection);
     writer->Commit();
-    const std::string expected = "Lira\r\n 1.93626999999955E+0003\r\n2\r\nFlgitaly.ico\r\n";
+    const std::string expected = test::kWorkedExample;
     EXPECT_EQ(expected.size(), 48u);
     EXPECT_EQ(test::ReadFileBytes(kSettingsFileName), expected);
 

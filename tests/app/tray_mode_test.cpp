@@ -11,42 +11,23 @@
 #include <string>
 
 #include "app/main.h"
-#include "platform/application.h"
-#include "support/recording_messages.h"
-#include "support/work_dir.h"
-#include "trayicon/recording_shell.h"
+#include "tests/support/form_fixture.h"
+#include "tests/support/recording_shell.h"
+#include "tests/support/worked_example.h"
 #include "trayicon/trayicon.h"
 
 namespace kovra {
 
-namespace {
-
-const char kSettings[] = "Lira\r\n 1.93626999999955E+0003\r\n2\r\nFlgitaly.ico\r\n";
-
-}  // namespace
-
-class TrayModeTest : public QObject {
+class TrayModeTest : public QObject, test::FormFixture {
     Q_OBJECT
 
-    std::unique_ptr<test::TempWorkDir> dir;
-    std::unique_ptr<test::RecordingMessages> messages;
     std::unique_ptr<test::RecordingShell> shell;
-    std::unique_ptr<TForm1> form;
 
-    void Start() {
-        test::WriteFileBytes("money.vlt", kSettings);
-        form = std::make_unique<TForm1>();
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        QCoreApplication::processEvents();
+    // Starts with the worked example's settings: the Lira chosen.
+    void StartWithTheLira() {
+        test::WriteFileBytes("money.vlt", test::kWorkedExample);
+        Start();
         QVERIFY(messages->messages.empty());
-    }
-
-    void Choose(const char* name) {
-        auto* action = form->findChild<QAction*>(name);
-        QVERIFY2(action != nullptr, name);
-        action->trigger();
-        QCoreApplication::processEvents();
     }
 
     // The hidden window of the one icon shown.
@@ -80,23 +61,19 @@ class TrayModeTest : public QObject {
     }
 
 private slots:
-    void initTestCase() { Application().SetTitle("Kovra"); }
-
     void init() {
-        dir = std::make_unique<test::TempWorkDir>();
-        messages = std::make_unique<test::RecordingMessages>();
+        SetUp();
         shell = std::make_unique<test::RecordingShell>();
     }
 
     void cleanup() {
         form.reset();
         shell.reset();
-        messages.reset();
-        dir.reset();
+        TearDown();
     }
 
     void iconAndMenuAsCreated() {
-        Start();
+        StartWithTheLira();
         TTrayIcon* icon = form->findChild<TTrayIcon*>("TrayIcon1");
         QVERIFY(icon != nullptr);
         QCOMPARE(icon, form->TrayIcon1);
@@ -118,7 +95,7 @@ private slots:
     }
 
     void sysTrayAndVisualizzaKeepOneIcon() {
-        Start();
+        StartWithTheLira();
         for (int round = 0; round < 3; ++round) {
             Choose("SysTray1");
             QVERIFY(!form->isVisible());
@@ -140,7 +117,7 @@ private slots:
     }
 
     void leftClicksOnTheIconDoNothing() {
-        Start();
+        StartWithTheLira();
         Choose("SysTray1");
         shell->Clear();
         const HWND window = IconWindow();
@@ -160,7 +137,7 @@ private slots:
     }
     void chiudiEndsWithoutSaving() {
         QFETCH(bool, windowShown);
-        Start();
+        StartWithTheLira();
         Choose("SysTray1");
         if (windowShown)
             ChooseFromIconMenu("Visualizza1");
@@ -178,14 +155,14 @@ private slots:
     }
 
     void exitRemovesTheIconAfterSaving() {
-        Start();
+        StartWithTheLira();
         Choose("SysTray1");
         ChooseFromIconMenu("Visualizza1");
         test::WriteFileBytes("money.vlt", "old");
         shell->Clear();
 
         Choose("Exit1");
-        QCOMPARE(test::ReadFileBytes("money.vlt"), std::string(kSettings));
+        QCOMPARE(test::ReadFileBytes("money.vlt"), std::string(test::kWorkedExample));
         QVERIFY(!form->isVisible());
         QVERIFY(!form->TrayIcon1->Active());
         QCOMPARE(shell->Log(), std::string("delete"));
@@ -195,7 +172,7 @@ private slots:
     }
 
     void exitWithoutIconSendsNothing() {
-        Start();
+        StartWithTheLira();
         Choose("Exit1");
         QVERIFY(!form->isVisible());
         form.reset();
@@ -204,7 +181,7 @@ private slots:
 
     void withoutNotificationAreaSysTrayMinimises() {
         shell->available = false;
-        Start();
+        StartWithTheLira();
         Choose("SysTray1");
         QVERIFY(form->isVisible());
         QVERIFY(form->isMinimized());

@@ -16,9 +16,7 @@
 
 #include "app/main.h"
 #include "autore/autore.h"
-#include "platform/application.h"
-#include "support/recording_messages.h"
-#include "support/work_dir.h"
+#include "tests/support/form_fixture.h"
 
 namespace kovra {
 
@@ -44,24 +42,12 @@ void Key(QWidget* target, Qt::Key key) {
 
 }  // namespace
 
-class AboutBoxTest : public QObject {
+class AboutBoxTest : public QObject, test::FormFixture {
     Q_OBJECT
 
-    std::unique_ptr<test::TempWorkDir> dir;
-    std::unique_ptr<test::RecordingMessages> messages;
-
 private slots:
-    void initTestCase() { Application().SetTitle("Kovra"); }
-
-    void init() {
-        dir = std::make_unique<test::TempWorkDir>();
-        messages = std::make_unique<test::RecordingMessages>();
-    }
-
-    void cleanup() {
-        messages.reset();
-        dir.reset();
-    }
+    void init() { SetUp(); }
+    void cleanup() { TearDown(); }
 
     void dialogSettings() {
         TAboutBox box;
@@ -227,10 +213,7 @@ private slots:
     // "About" through the main window's menu: each use builds a dialog, shows it
     // modally, and frees it when it closes; the global reference follows it.
     void aboutCommand() {
-        TForm1 form;
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        messages->Clear();
+        StartQuietly();
 
         const std::function<void(TAboutBox*)> closers[] = {
             [](TAboutBox* box) { Key(box, Qt::Key_Return); },
@@ -249,18 +232,18 @@ private slots:
                     shown = box;
                     QCOMPARE(AboutBox, box);
                     QVERIFY(box->isModal());
-                    QCOMPARE(box->parentWidget(), &form);
+                    QCOMPARE(box->parentWidget(), form.get());
                     // One dialog at a time: the one of the previous use is gone.
-                    QCOMPARE(form.findChildren<TAboutBox*>().size(), 1);
+                    QCOMPARE(form->findChildren<TAboutBox*>().size(), 1);
                     closer(box);
                     QVERIFY(!box->isVisible());
                 },
                 &ran);
-            form.findChild<QAction*>("Author1")->trigger();
+            Choose("Author1");
             QVERIFY(ran);
             QVERIFY2(shown.isNull(), "the dialog is freed when it closes");
             QCOMPARE(AboutBox, nullptr);
-            QVERIFY(form.findChildren<TAboutBox*>().isEmpty());
+            QVERIFY(form->findChildren<TAboutBox*>().isEmpty());
         }
         QVERIFY(messages->messages.empty());
         QVERIFY(messages->errors.empty());

@@ -17,30 +17,21 @@
 
 #include "app/main.h"
 #include "app/settings.h"
-#include "platform/application.h"
 #include "platform/textfile.h"
-#include "support/file_size_limit.h"
-#include "support/recording_messages.h"
-#include "support/work_dir.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/form_fixture.h"
 
 namespace kovra {
 
 namespace {
 
+using test::CopyFlagFiles;
+using test::Text;
+
 const char kDefaultRates[] =
     "1936,27\r\n1,170\r\n6,559\r\n1,95583\r\n166,386\r\n2,203\r\n0,71\r\n130,960\r\n"
     "40,339\r\n1,61\r\n0\r\n\r\n";
 const char kNotFound[] = "File nazioni.vlt non trovato";
-
-std::string Text(const QLabel* label) {
-    return label->text().toStdString();
-}
-std::string Text(const QAbstractButton* button) {
-    return button->text().toStdString();
-}
-std::string Text(const QLineEdit* edit) {
-    return edit->text().toStdString();
-}
 
 // The settings file as a selection of name, rate, flag file and decimals writes it.
 std::string SettingsBytes(const std::string& name, Extended rate, std::uint8_t decimals,
@@ -54,30 +45,10 @@ Extended Value(const QString& text) {
     return ParseFileReal(text.toStdString());
 }
 
-// The flag icon files that the program finds in its working directory.
-void CopyFlagFiles() {
-    for (const auto& entry : std::filesystem::directory_iterator(KOVRA_FLAGS_DIR)) {
-        std::filesystem::copy_file(entry.path(), entry.path().filename());
-    }
-}
-
 }  // namespace
 
-class NazioniTest : public QObject {
+class NazioniTest : public QObject, test::FormFixture {
     Q_OBJECT
-
-    std::unique_ptr<test::TempWorkDir> dir;
-    std::unique_ptr<test::RecordingMessages> messages;
-    std::unique_ptr<TForm1> form;
-
-    // Creates the main window in the test's working directory and shows it.
-    void Start() {
-        form = std::make_unique<TForm1>();
-        form->show();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        QCoreApplication::processEvents();
-        messages->Clear();
-    }
 
     // Runs "&Nazioni" and does `inside` with the open table, which is then
     // closed by its title bar unless `inside` ended it. Checks that the table is
@@ -116,24 +87,13 @@ class NazioniTest : public QObject {
     }
 
 private slots:
-    void initTestCase() { Application().SetTitle("Kovra"); }
-
-    void init() {
-        dir = std::make_unique<test::TempWorkDir>();
-        messages = std::make_unique<test::RecordingMessages>();
-        SetCurrentSeparators(Separators{",", "."});
-    }
-
-    void cleanup() {
-        form.reset();
-        messages.reset();
-        dir.reset();
-    }
+    void init() { SetUp(); }
+    void cleanup() { TearDown(); }
 
     // --- The dialog ----------------------------------------------------------
 
     void layoutAndComponents() {
-        Start();
+        StartQuietly();
         WithTable([](TFormNazioni& table) {
             QCOMPARE(table.objectName(), QString("FormNazioni"));
             QCOMPARE(table.windowTitle(), QString("Nazioni"));
@@ -200,7 +160,7 @@ private slots:
     }
 
     void escapeLeavesTheTableOpen() {
-        Start();
+        StartQuietly();
         WithTable([](TFormNazioni& table) {
             QTest::keyClick(table.edUsa, Qt::Key_Escape);
             QVERIFY(table.isVisible());
@@ -222,7 +182,7 @@ private slots:
         QFETCH(QString, decimal);
         QFETCH(QString, file);
         SetCurrentSeparators(Separators{decimal.toStdString(), "'"});
-        Start();
+        StartQuietly();
         WithTable([&](TFormNazioni& table) {
             // Reported before the table was shown.
             QCOMPARE(messages->messages, std::vector<std::string>{kNotFound});
@@ -237,7 +197,7 @@ private slots:
     }
 
     void fileTextsAreShownAndTypedTextsSaved() {
-        Start();
+        StartQuietly();
         test::WriteFileBytes("nazioni.vlt", "  1936,5 \r\n1,2\r\nabc");
         WithTable([](TFormNazioni& table) {
             QCOMPARE(Text(table.edItalia), std::string("  1936,5 "));
@@ -260,7 +220,7 @@ private slots:
     }
 
     void unwritableFileKeepsTypedTextsForTheNextOpening() {
-        Start();
+        StartQuietly();
         test::WriteFileBytes("nazioni.vlt", kDefaultRates);
         QCOMPARE(chmod("nazioni.vlt", 0444), 0);
         WithTable([](TFormNazioni& table) {
@@ -291,7 +251,7 @@ private slots:
     }
 
     void writeErrorClosesTheTableAndKeepsTheTexts() {
-        Start();
+        StartQuietly();
         test::WriteFileBytes("nazioni.vlt", kDefaultRates);
         {
             test::FileSizeLimit limit(20);
@@ -322,7 +282,7 @@ private slots:
 
     void quittingWhileOpenSavesTheRates() {
         QFETCH(int, end);
-        Start();
+        StartQuietly();
         bool ran = false;
         QTimer::singleShot(0, form.get(), [&] {
             QTimer::singleShot(0, form.get(), [&] {
@@ -421,7 +381,7 @@ private slots:
         QFETCH(QString, flag);
         QFETCH(QString, edit);
         CopyFlagFiles();
-        Start();
+        StartQuietly();
         form->Decimals = 2;
         form->bandiera->move(0, 0);
         form->imEuro->move(0, 0);
@@ -449,7 +409,7 @@ private slots:
 
     void freeRowShowsItsTypedNameAndASecondSelectionOverwrites() {
         CopyFlagFiles();
-        Start();
+        StartQuietly();
         WithTable([&](TFormNazioni& table) {
             Select(table, "Dollaro");
             QCOMPARE(Text(form->Label1), std::string("Dollaro"));
@@ -469,7 +429,7 @@ private slots:
 
     void euroDirectionWritesTheNameIntoLabel2() {
         CopyFlagFiles();
-        Start();
+        StartQuietly();
         WithTable([&](TFormNazioni& table) { Select(table, "Dollaro"); });
         QTest::mouseClick(form->sbConv1, Qt::LeftButton);
         QCOMPARE(Text(form->Label1), std::string("Euro"));
@@ -499,7 +459,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, error);
         CopyFlagFiles();
-        Start();
+        StartQuietly();
         WithTable([&](TFormNazioni& table) { Select(table, "Lira"); });
         const std::string settings = test::ReadFileBytes("money.vlt");
         const Real48 rate = form->Rate;
@@ -533,7 +493,7 @@ private slots:
     }
 
     void missingFlagFileIsReportedAndTheSelectionCompletes() {
-        Start();
+        StartQuietly();
         form->bandiera->setPixmap(QPixmap(":/kovra/flags/Flgusa02.png"));
         WithTable([&](TFormNazioni& table) { Select(table, "Lira"); });
         QCOMPARE(messages->errors, std::vector<std::string>{"Cannot open file Flgitaly.ico."});
@@ -549,7 +509,7 @@ private slots:
         CopyFlagFiles();
         test::WriteFileBytes("money.vlt", "old\r\n");
         QCOMPARE(chmod("money.vlt", 0444), 0);
-        Start();
+        StartQuietly();
         WithTable([&](TFormNazioni& table) { Select(table, "Yen"); });
         QVERIFY(messages->errors.empty());
         QCOMPARE(messages->messages,
@@ -564,7 +524,7 @@ private slots:
     // selection; the settings file keeps what it had.
     void settingsWriteErrorComesAfterTheWholeSelection() {
         CopyFlagFiles();
-        Start();
+        StartQuietly();
         {
             test::FileSizeLimit limit(10);
             WithTable([&](TFormNazioni& table) {

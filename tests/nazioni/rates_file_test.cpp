@@ -9,8 +9,8 @@
 
 #include "platform/exceptions.h"
 #include "platform/textfile.h"
-#include "support/file_size_limit.h"
-#include "support/work_dir.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/work_dir.h"
 
 namespace kovra {
 namespace {

@@ -12,8 +12,10 @@
 
 #include "app/main.h"
 #include "platform/application.h"
-#include "support/recording_messages.h"
-#include "support/work_dir.h"
+#include "tests/support/form_fixture.h"
+#include "tests/support/recording_messages.h"
+#include "tests/support/work_dir.h"
+#include "tests/support/worked_example.h"
 
 namespace kovra {
 
@@ -130,8 +132,8 @@ private slots:
     void mainWindowClosesWithoutSavingTheSettings() {
         test::TempWorkDir dir;
         test::RecordingMessages messages;
-        const std::string settings =
-            "Lira\r\n 1.93626999999955E+0003\r\n2\r\n\r\n";  // no flag: no icon files here
+        test::CopyFlagFiles();
+        const std::string settings = test::kWorkedExample;
         test::WriteFileBytes("money.vlt", settings);
 
         auto form = std::make_unique<TForm1>();

@@ -22,9 +22,9 @@
 #include "app/main.h"
 #include "nazioni/nazioni.h"
 #include "platform/application.h"
-#include "support/file_size_limit.h"
-#include "support/recording_messages.h"
-#include "support/work_dir.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/form_fixture.h"
+#include "tests/support/worked_example.h"
 
 namespace kovra {
 
@@ -41,8 +41,6 @@ enum class Fault {
     FifoInPlaceOfTheFile,
 };
 
-const char kSettings[] =
-    "Lira\r\n 1.93626999999955E+0003\r\n2\r\n\r\n";  // no flag: no icon files here
 const char kRates[] =
     "1111,11\r\n1,170\r\n6,559\r\n1,95583\r\n166,386\r\n2,203\r\n0,71\r\n130,960\r\n"
     "40,339\r\n1,61\r\n0\r\nDracma\r\n";
@@ -191,23 +189,19 @@ void AddFaultRows(std::initializer_list<Fault> faults) {
 
 }  // namespace
 
-class FaultInjectionTest : public QObject {
+class FaultInjectionTest : public QObject, test::FormFixture {
     Q_OBJECT
 
-    std::unique_ptr<test::TempWorkDir> dir;
-    std::unique_ptr<test::RecordingMessages> messages;
-    std::unique_ptr<TForm1> form;
     std::unique_ptr<TFormNazioni> table;
 
     void StartWithFiles() {
-        test::WriteFileBytes("money.vlt", kSettings);
+        test::CopyFlagFiles();
+        test::WriteFileBytes("money.vlt", test::kWorkedExample);
         test::WriteFileBytes("nazioni.vlt", kRates);
     }
 
     void CreateWindows(DataFile file) {
-        form = std::make_unique<TForm1>();
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        Start();
         if (file == DataFile::Rates)
             table = std::make_unique<TFormNazioni>(form.get());
     }
@@ -223,21 +217,11 @@ class FaultInjectionTest : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        Application().SetTitle("Kovra");
-        SetCurrentSeparators(Separators{",", "."});
-    }
-
-    void init() {
-        dir = std::make_unique<test::TempWorkDir>();
-        messages = std::make_unique<test::RecordingMessages>();
-    }
+    void init() { SetUp(); }
 
     void cleanup() {
         table.reset();
-        form.reset();
-        messages.reset();
-        dir.reset();
+        TearDown();
     }
 
     void saveUnderFault_data() {

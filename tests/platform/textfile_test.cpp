@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "platform/exceptions.h"
-#include "support/work_dir.h"
+#include "tests/support/work_dir.h"
 
 namespace kovra {
 namespace {

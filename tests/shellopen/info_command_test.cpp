@@ -6,41 +6,23 @@
 #include <QLabel>
 #include <QTest>
 #include <algorithm>
-#include <memory>
 
 #include "app/main.h"
-#include "platform/application.h"
 #include "platform/shell_execute.h"
-#include "shellopen/recording_shell_executor.h"
-#include "support/recording_messages.h"
-#include "support/work_dir.h"
+#include "tests/support/form_fixture.h"
+#include "tests/support/recording_shell_executor.h"
 
 namespace kovra {
 
-class InfoCommandTest : public QObject {
+class InfoCommandTest : public QObject, test::FormFixture {
     Q_OBJECT
 
-    std::unique_ptr<test::TempWorkDir> dir;
-    std::unique_ptr<test::RecordingMessages> messages;
-    std::unique_ptr<TForm1> form;
-
 private slots:
-    void initTestCase() { Application().SetTitle("Kovra"); }
-
     void init() {
-        dir = std::make_unique<test::TempWorkDir>();
-        messages = std::make_unique<test::RecordingMessages>();
-        form = std::make_unique<TForm1>();
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        messages->Clear();  // the start-up's own messages are not ours
+        SetUp();
+        StartQuietly();
     }
-
-    void cleanup() {
-        form.reset();
-        messages.reset();
-        dir.reset();
-    }
+    void cleanup() { TearDown(); }
 
     void handsTheReadMeToTheShell_data() {
         QTest::addColumn<qintptr>("result");
@@ -53,7 +35,7 @@ private slots:
         QFETCH(qintptr, result);
         test::RecordingShellExecutor shell(result);
 
-        form->findChild<QAction*>("Info2")->trigger();
+        Choose("Info2");
 
         QCOMPARE(shell.calls.size(), std::size_t{1});
         const auto& call = shell.calls[0];
@@ -71,7 +53,7 @@ private slots:
     // nothing is opened and nothing is said.
     void missingReadMeSaysNothing() {
         const QStringList before = Texts();
-        form->findChild<QAction*>("Info2")->trigger();
+        Choose("Info2");
         QCoreApplication::processEvents();
         QVERIFY(messages->messages.empty());
         QVERIFY(messages->errors.empty());

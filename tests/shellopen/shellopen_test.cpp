@@ -8,8 +8,8 @@
 
 #include "platform/shell_execute.h"
 #include "platform/windows_types.h"
-#include "shellopen/recording_shell_executor.h"
-#include "support/work_dir.h"
+#include "tests/support/recording_shell_executor.h"
+#include "tests/support/work_dir.h"
 
 namespace kovra {
 namespace {

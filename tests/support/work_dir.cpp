@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "support/work_dir.h"
+#include "tests/support/work_dir.h"
 
 #include <unistd.h>
 

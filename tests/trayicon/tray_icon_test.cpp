@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "trayicon/recording_shell.h"
+#include "tests/support/recording_shell.h"
 #include "trayicon/trayicon.h"
 
 namespace kovra {

@@ -15,7 +15,7 @@
 #include "platform/hidden_window.h"
 #include "platform/icon.h"
 #include "platform/notify_icon.h"
-#include "support/recording_messages.h"
+#include "tests/support/recording_messages.h"
 
 namespace kovra {
 namespace {

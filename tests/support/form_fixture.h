@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The fixture of every widget test: each test runs in a fresh temporary working
+// directory, its message boxes are recorded instead of shown, and "," is the
+// decimal separator. Start() creates the main window there and shows it.
+//
+// A Qt Test class derives from it and calls SetUp() from its init() slot and
+// TearDown() from its cleanup() slot; the test functions then use dir, messages
+// and form.
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <memory>
+#include <string>
+
+#include "app/main.h"
+#include "tests/support/recording_messages.h"
+#include "tests/support/work_dir.h"
+
+namespace kovra::test {
+
+class FormFixture {
+protected:
+    void SetUp();
+    void TearDown();
+
+    // Creates the main window, which loads money.vlt from the working directory,
+    // shows it and lets its first activation run.
+    void Start();
+    // Start(), then forgets the messages of the start itself.
+    void StartQuietly();
+    // A real mouse click on the main window's button of that name.
+    void Click(const char* name);
+    // Clicks, in turn, the buttons named in a space-separated list.
+    void Press(const char* names);
+    // Runs the main window's menu command of that name, as a click on it would.
+    void Choose(const char* name);
+
+    std::unique_ptr<TempWorkDir> dir;
+    std::unique_ptr<RecordingMessages> messages;
+    std::unique_ptr<TForm1> form;
+};
+
+// The text a control shows, as the program reads it.
+std::string Text(const QLabel* label);
+std::string Text(const QAbstractButton* button);
+std::string Text(const QLineEdit* edit);
+
+// Copies the program's flag icon files into the working directory, where the
+// program looks for them.
+void CopyFlagFiles();
+
+}  // namespace kovra::test
