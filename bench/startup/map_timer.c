@@ -80,8 +80,8 @@ static long ResidentKb(pid_t pid) {
 static int OwnedBy(xcb_connection_t* connection, xcb_atom_t pidAtom, xcb_window_t window,
                    pid_t pid) {
     xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        connection,
-        xcb_get_property(connection, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1), NULL);
+        connection, xcb_get_property(connection, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1),
+        NULL);
     int owned = 0;
     if (reply != NULL && xcb_get_property_value_length(reply) == 4)
         owned = *(const unsigned int*)xcb_get_property_value(reply) == (unsigned int)pid;
