@@ -20,8 +20,8 @@ int main(int argc, char* argv[]) {
     kovra::CloseOnSignals closeOnSignals;  // SIGTERM, SIGINT: closed as by the title bar
     auto form = std::make_unique<kovra::TForm1>();
     closeOnSignals.SetWindow(form.get());
-    QObject::connect(&separators, &kovra::LocaleSeparatorWatcher::separatorsChanged, form.get(),
-                     &kovra::TForm1::ApplySeparators);
+    kovra::ConnectHandler(&separators, &kovra::LocaleSeparatorWatcher::separatorsChanged,
+                          form.get(), &kovra::TForm1::ApplySeparators);
     kovra::CenterOnScreen(form.get());
     form->show();
     form->activateWindow();

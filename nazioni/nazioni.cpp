@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
-#include <QSessionManager>
 #include <QToolButton>
 #include <optional>
 
@@ -119,11 +118,9 @@ TFormNazioni::TFormNazioni(QWidget* parent) : QDialog(parent, kFixedDialogFlags)
     CenterOnScreen(this);
 
     // A program that ends while the table is open keeps what was typed in it.
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { SaveUnlessClosed(); });
-    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        connect(gui, &QGuiApplication::commitDataRequest, this,
-                [this](QSessionManager&) { Guarded([this] { SaveRates(); }); });
-    }
+    ConnectHandler(qApp, &QCoreApplication::aboutToQuit, this, &TFormNazioni::SaveUnlessClosed);
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        ConnectHandler(gui, &QGuiApplication::commitDataRequest, this, &TFormNazioni::SaveRates);
 
     Guarded([this] { FormCreate(); });
 }
