@@ -32,8 +32,8 @@ void TForm1::ShowSelection(Direction labels, Direction pictures) {
     const bool toEuro = labels == Direction::ToEuro;
     SetCaption(toEuro ? Label1 : Label2, MoneyName);
     SetCaption(toEuro ? Label2 : Label1, kEuro);
-    sbConv->setText(QString::fromStdString(MoneyName + kToEuroSuffix));
-    sbConv1->setText(QString::fromStdString(kFromEuroPrefix + MoneyName));
+    SetCaption(sbConv, MoneyName + kToEuroSuffix);
+    SetCaption(sbConv1, kFromEuroPrefix + MoneyName);
     const PicturePlaces& places = pictures == Direction::ToEuro ? kToEuroPlaces : kFromEuroPlaces;
     bandiera->move(places.flag);
     imEuro->move(places.euro);

@@ -16,6 +16,7 @@
 #include <QToolButton>
 
 #include "platform/application.h"
+#include "platform/locale_separators.h"
 #include "platform/message_dialog.h"
 #include "platform/picture.h"
 #include "platform/textfile.h"
@@ -31,10 +32,10 @@ constexpr int kClientWidth = 294;
 constexpr int kClientHeight = 244;
 constexpr char kCaption[] = "Kovra V2.0 By Tessaro";
 
-// A display: right-aligned bold text on black in a sunken frame; takes the focus.
+// A display: right-aligned bold text on black in a sunken frame; takes the focus,
+// and keeps the end of a long text in view.
 QLabel* Display(QWidget* parent, const char* name, int top, const QColor& textColour) {
-    QLabel* display = StaticText(parent, name, 15, top, 130, 17);
-    display->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QLabel* display = StaticText(parent, name, 15, top, 130, 17, Qt::AlignRight | Qt::AlignVCenter);
     SetBackground(display, Qt::black);
     QPalette palette = display->palette();
     palette.setColor(QPalette::WindowText, textColour);
@@ -170,7 +171,8 @@ void TForm1::FormActivate() {
     // The window opens converting towards Euro, as laid out.
     ShowSelection(Direction::ToEuro, Direction::ToEuro);
     SetCaption(Label3, FormatAmount(FromReal48(Rate), AmountForm::Number, kPrecision, Decimals));
-    Decimals = static_cast<std::uint8_t>(edDecimali->text().toInt());
+    // The spinner's value, not its text, which may be written in the locale's own digits.
+    Decimals = static_cast<std::uint8_t>(UpDown1->value());
     LoadFlag();
     setWindowTitle(kCaption);
     stDisplay->setFocus();
@@ -181,12 +183,14 @@ void TForm1::LoadFlag() {
     if (FlagFile.empty())
         return;
     Guarded([this] {
-        const QImage picture = LoadPicture(FlagFile);
+        QImage picture = LoadPicture(FlagFile);
+        // The flag keeps its place and size, so it never covers another control:
+        // a larger picture is scaled down to fit, a smaller one is centred.
+        if (picture.width() > bandiera->width() || picture.height() > bandiera->height()) {
+            picture =
+                picture.scaled(bandiera->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        }
         bandiera->setPixmap(QPixmap::fromImage(picture));
-        // The picture control sizes itself to its picture, keeping its centre.
-        const QPoint centre = bandiera->geometry().center();
-        bandiera->resize(picture.size());
-        bandiera->move(centre - QPoint(picture.width() / 2, picture.height() / 2));
     });
 }
 
@@ -234,7 +238,11 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return false;
-    const QString text = key->text();
+    // Digits of the locale's own script count as the digits they stand for, and
+    // the regional decimal separator as the decimal key.
+    QString text = WithAsciiDigits(key->text());
+    if (text == QString::fromStdString(CurrentSeparators().decimal))
+        text = QStringLiteral(",");
     if (text.size() != 1 || text.at(0).unicode() > 127)
         return false;
     // What is typed into the decimals box belongs to that box alone.

@@ -83,8 +83,9 @@ public:
 
     // Shows the regional decimal separator on the keypad's decimal key.
     void ApplySeparators();
-    // Loads bandiera from FlagFile. An empty name means no flag; a picture that
-    // cannot be loaded is reported in the error box and leaves no flag shown.
+    // Loads bandiera from FlagFile, within its 32 x 32 place. An empty name means no
+    // flag; a picture that cannot be loaded is reported in the error box and leaves
+    // no flag shown.
     void LoadFlag();
     // Takes the icon out of the notification area when it is shown.
     void RemoveTrayIcon();

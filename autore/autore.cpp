@@ -68,9 +68,8 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent, kFixedDialogFlags) {
     Label5 = Label(Panel1, "Label5", 96, 40, 168, 13, "Kovra 2.0", centred);
     SetBold(Label5);
 
-    StaticText1 = StaticText(Panel1, "StaticText1", 40, 88, 209, 41);
+    StaticText1 = StaticText(Panel1, "StaticText1", 40, 88, 209, 41, centred);
     StaticText1->setText("The Kovra developers\n1 Example Road, Example City");
-    StaticText1->setAlignment(centred);
     StaticText1->setWordWrap(true);
     SetBold(StaticText1);
 

@@ -17,6 +17,7 @@
 #include "app/amount.h"
 #include "app/main.h"
 #include "platform/application.h"
+#include "platform/locale_separators.h"
 #include "platform/message_dialog.h"
 #include "platform/widgets.h"
 
@@ -147,8 +148,8 @@ void TFormNazioni::CreateComponents() {
         }
         picture->setPixmap(flag);
 
-        auto* edit = Place(new QLineEdit(this), controls.editName, kEditLeft, top + 6, kEditWidth,
-                           kEditHeight);
+        QLineEdit* edit =
+            LineEdit(this, controls.editName, kEditLeft, top + 6, kEditWidth, kEditHeight);
         edit->setText(ToQString(defaults[row]));
 
         QToolButton* button = SpeedButton(this, controls.currency.data(), kButtonLeft, top + 4,
@@ -163,7 +164,7 @@ void TFormNazioni::CreateComponents() {
         edits_[row] = edit;
     }
 
-    edFreeName = Place(new QLineEdit(this), "edFreeName", 32, 352, 121, kEditHeight);
+    edFreeName = LineEdit(this, "edFreeName", 32, 352, 121, kEditHeight);
     edFreeName->setText(ToQString(defaults[kFreeNameLine]));
     edits_[kFreeNameLine] = edFreeName;
 
@@ -240,7 +241,7 @@ void TFormNazioni::DollaroClick(QAbstractButton* sender) {
     // The rate is read before anything changes: a text that is no valid rate
     // leaves the selection, the main window and the settings file as they were.
     const std::string rateText = edit->text().toStdString();
-    const Real48 rate = ToReal48(ParseAmount(rateText));
+    const Real48 rate = ToReal48(ParseAmount(WithAsciiDigits(edit->text()).toStdString()));
 
     TForm1& form = *Form1;
     form.MoneyName =

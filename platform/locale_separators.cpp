@@ -25,6 +25,14 @@ Separators SystemSeparators() {
                       FirstCharacter(locale.groupSeparator(), ",")};
 }
 
+QString WithAsciiDigits(QString text) {
+    for (QChar& c : text) {
+        if (c.category() == QChar::Number_DecimalDigit && c.unicode() > 127)
+            c = QChar(u'0' + c.digitValue());
+    }
+    return text;
+}
+
 LocaleSeparatorWatcher::LocaleSeparatorWatcher(QObject* parent) : QObject(parent) {
     SetCurrentSeparators(SystemSeparators());
     if (QCoreApplication::instance() != nullptr) {

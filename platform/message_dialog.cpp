@@ -22,6 +22,8 @@ private:
                         QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
                         QMessageBox::Ok);
         box.setObjectName("MessageDialog");
+        // Messages quote what the user typed: shown as text, never as markup.
+        box.setTextFormat(Qt::PlainText);
         box.exec();
     }
 };

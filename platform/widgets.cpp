@@ -1,11 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/widgets.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLineEdit>
+#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QStyle>
 #include <QToolButton>
+#include <QValidator>
+#include <algorithm>
+#include <limits>
 
 namespace kovra {
 
@@ -18,6 +25,75 @@ void FitIfAutoSize(QLabel* label) {
     if (label != nullptr && label->property(kAutoSize).toBool())
         label->adjustSize();
 }
+
+// Longer texts are cut to their two ends before they are measured: no caption
+// is ever this wide on the screen, and measuring a huge text would freeze the
+// window.
+constexpr qsizetype kMeasuredEnds = 512;
+
+QString Elided(const QString& text, const QFont& font, int width) {
+    QString measured = text;
+    if (text.size() > 2 * kMeasuredEnds) {
+        measured = text.left(kMeasuredEnds) + QChar(0x2026) + text.right(kMeasuredEnds);
+    }
+    return QFontMetrics(font).elidedText(measured, Qt::ElideMiddle, std::max(width, 0));
+}
+
+// A label that draws its text at its alignment within its frame, whatever the
+// text's width, clipped to the frame: a right-aligned text wider than the label is
+// cut on the left, so its end stays in view.
+class StaticTextLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QFrame::paintEvent(event);
+        QPainter painter(this);
+        const QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+        painter.setClipRect(room);
+        const int flags = static_cast<int>(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0);
+        style()->drawItemText(&painter, room, flags, palette(), isEnabled(), text(),
+                              foregroundRole());
+    }
+};
+
+bool IsLineBreak(QChar c) {
+    return c == u'\r' || c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
+// Keeps an edit box to one line of text. What the user inserts ends at the
+// cursor; the text it went into held no line break, so every line break belongs
+// to the insertion, whose first line alone is kept. Other control characters
+// are dropped wherever they are.
+class OneLineValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+
+    State validate(QString& input, int& pos) const override {
+        QString kept;
+        kept.reserve(input.size());
+        int cursor = pos;
+        for (qsizetype i = 0; i < input.size(); ++i) {
+            const QChar c = input.at(i);
+            if (IsLineBreak(c) && i < pos) {
+                // The rest of the insertion, up to the cursor, goes with its break.
+                cursor -= static_cast<int>(pos - i);
+                i = pos - 1;
+                continue;
+            }
+            if (c.category() == QChar::Other_Control || IsLineBreak(c)) {
+                if (i < pos)
+                    --cursor;
+                continue;
+            }
+            kept += c;
+        }
+        input = kept;
+        pos = cursor;
+        return Acceptable;
+    }
+};
 
 }  // namespace
 
@@ -58,6 +134,7 @@ QIcon ButtonGlyph(const QString& resource) {
 QLabel* Label(QWidget* parent, const char* name, int left, int top, int width, int height,
               const QString& caption, Qt::Alignment alignment) {
     auto* label = Place(new QLabel(caption, parent), name, left, top, width, height);
+    label->setTextFormat(Qt::PlainText);
     label->setAlignment(alignment);
     return label;
 }
@@ -65,16 +142,27 @@ QLabel* Label(QWidget* parent, const char* name, int left, int top, int width, i
 QLabel* AutoSizeLabel(QWidget* parent, const char* name, int left, int top,
                       const QString& caption) {
     auto* label = Place(new QLabel(caption, parent), name, left, top, 0, 0);
+    label->setTextFormat(Qt::PlainText);
     label->setProperty(kAutoSize, true);
     label->adjustSize();
     return label;
 }
 
-QLabel* StaticText(QWidget* parent, const char* name, int left, int top, int width, int height) {
-    auto* text = Place(new QLabel(parent), name, left, top, width, height);
+QLabel* StaticText(QWidget* parent, const char* name, int left, int top, int width, int height,
+                   Qt::Alignment alignment) {
+    auto* text = Place(new StaticTextLabel(parent), name, left, top, width, height);
+    text->setTextFormat(Qt::PlainText);
+    text->setAlignment(alignment);
     text->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     text->setFocusPolicy(Qt::StrongFocus);
     return text;
+}
+
+QLineEdit* LineEdit(QWidget* parent, const char* name, int left, int top, int width, int height) {
+    auto* edit = Place(new QLineEdit(parent), name, left, top, width, height);
+    edit->setValidator(new OneLineValidator(edit));
+    edit->setMaxLength(std::numeric_limits<int>::max());
+    return edit;
 }
 
 QLabel* Picture(QWidget* parent, const char* name, int left, int top, int width, int height) {
@@ -96,8 +184,20 @@ void SetBackground(QWidget* widget, const QColor& colour) {
 }
 
 void SetCaption(QLabel* label, const std::string& text) {
-    label->setText(QString::fromStdString(text));
+    const bool autoSize = label->property(kAutoSize).toBool();
+    const int room = autoSize && label->parentWidget() != nullptr ? label->parentWidget()->width()
+                                                                  : label->width();
+    const int margins = 2 * (label->frameWidth() + label->margin());
+    label->setText(Elided(QString::fromStdString(text), label->font(), room - margins));
     FitIfAutoSize(label);
+}
+
+void SetCaption(QAbstractButton* button, const std::string& text) {
+    // The button's style draws its caption inside a margin on each side.
+    const int margins = 2 * button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+    const QString shown =
+        Elided(QString::fromStdString(text), button->font(), button->width() - margins);
+    button->setText(QString(shown).replace(u'&', QStringLiteral("&&")));
 }
 
 void CenterOnScreen(QWidget* window) {

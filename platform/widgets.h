@@ -15,6 +15,8 @@
 
 #include "platform/application.h"
 
+class QAbstractButton;
+class QLineEdit;
 class QToolButton;
 
 namespace kovra {
@@ -60,22 +62,36 @@ QToolButton* SpeedButton(QWidget* parent, const char* name, int left, int top, i
 // disabled one. The colour of the strip's bottom-left pixel is transparent.
 QIcon ButtonGlyph(const QString& resource);
 
+// Every label shows its caption as plain text, letter for letter.
+
 // A label of fixed size.
 QLabel* Label(QWidget* parent, const char* name, int left, int top, int width, int height,
               const QString& caption, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop);
 // A label that sizes itself to its caption and font, now and whenever SetCaption or
 // SetBold changes them.
 QLabel* AutoSizeLabel(QWidget* parent, const char* name, int left, int top, const QString& caption);
-// A static text: a label in a sunken frame that can take the keyboard focus.
-QLabel* StaticText(QWidget* parent, const char* name, int left, int top, int width, int height);
+// A static text: a label in a sunken frame that can take the keyboard focus. Its
+// text is drawn at the alignment, clipped to the frame: a right-aligned text wider
+// than the frame is cut on the left, so its end stays in view.
+QLabel* StaticText(QWidget* parent, const char* name, int left, int top, int width, int height,
+                   Qt::Alignment alignment);
+// A one-line edit box: no line break or other control character ever enters it,
+// whether typed, pasted or dropped (a multi-line paste keeps its first line), and
+// its text has no length limit.
+QLineEdit* LineEdit(QWidget* parent, const char* name, int left, int top, int width, int height);
 // An image: a label that shows a picture.
 QLabel* Picture(QWidget* parent, const char* name, int left, int top, int width, int height);
 
 void SetBold(QWidget* widget);
 void SetBackground(QWidget* widget, const QColor& colour);
 
-// Sets a label's caption; a label made to size itself to its caption does so.
+// Sets a label's caption, shown letter for letter as plain text. A caption wider
+// than the label (for a label that sizes itself, wider than its parent) is shown
+// with its middle elided.
 void SetCaption(QLabel* label, const std::string& text);
+// Sets a button's caption, shown letter for letter ("&" makes no shortcut) and
+// with its middle elided when it is wider than the button.
+void SetCaption(QAbstractButton* button, const std::string& text);
 
 inline std::string Caption(const QLabel* label) {
     return label->text().toStdString();
