@@ -14,6 +14,7 @@ namespace kovra {
 namespace {
 
 constexpr char kEuro[] = "Euro";
+constexpr char kFlagName[] = "Bandiera";
 constexpr char kToEuroSuffix[] = " -> Euro";
 constexpr char kFromEuroPrefix[] = "Euro -> ";
 
@@ -30,10 +31,14 @@ constexpr PicturePlaces kFromEuroPlaces{{235, 112}, {181, 118}};
 
 void TForm1::ShowSelection(Direction labels, Direction pictures) {
     const bool toEuro = labels == Direction::ToEuro;
-    SetCaption(toEuro ? Label1 : Label2, MoneyName);
+    QLabel* currencyLabel = toEuro ? Label1 : Label2;
+    SetCaption(currencyLabel, MoneyName);
     SetCaption(toEuro ? Label2 : Label1, kEuro);
     SetCaption(sbConv, MoneyName + kToEuroSuffix);
     SetCaption(sbConv1, kFromEuroPrefix + MoneyName);
+    // The flag is named after the currency it shows, as its label shows it.
+    bandiera->setAccessibleName(currencyLabel->text().isEmpty() ? QString(kFlagName)
+                                                                : currencyLabel->text());
     const PicturePlaces& places = pictures == Direction::ToEuro ? kToEuroPlaces : kFromEuroPlaces;
     bandiera->move(places.flag);
     imEuro->move(places.euro);

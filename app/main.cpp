@@ -59,6 +59,7 @@ TForm1::TForm1(QWidget* parent)
     setWindowIcon(QIcon(QPixmap(":/kovra/euro_icon.bmp")));
     CreateComponents();
     CreateMenus();
+    CreateCopyCommands();
     CreateTrayIcon();
     ApplySeparators();
     // Key preview: the form sees every typed character before the focused control.
@@ -104,11 +105,14 @@ void TForm1::CreateComponents() {
     imEuro = Picture(client, "imEuro", 235, 118, 33, 20);
     imEuro->setScaledContents(true);
     imEuro->setPixmap(QPixmap(":/kovra/euro_bitmap.bmp"));
+    imEuro->setAccessibleName("Euro");
     sbConv1 = SpeedButton(client, "sbConv1", 163, 40, 121, 25);
     ConnectHandler(sbConv1, &QToolButton::clicked, this, &TForm1::sbConv1Click);
 
     stDisplay = Display(client, "stDisplay", 32, Qt::white);
+    stDisplay->setAccessibleDescription("Importo");
     stDisplay1 = Display(client, "stDisplay1", 184, QColor(0, 255, 0));
+    stDisplay1->setAccessibleDescription("Risultato");
 
     // The decimals box and its spinner: one spin box whose text field is edDecimali.
     UpDown1 = Place(new QSpinBox(client), "UpDown1", 184, 200, 40, 21);
@@ -118,6 +122,8 @@ void TForm1::CreateComponents() {
     UpDown1->setAlignment(Qt::AlignLeft);
     edDecimali = UpDown1->findChild<QLineEdit*>();
     edDecimali->setObjectName("edDecimali");
+    // "Decimali" names the spinner for screen readers.
+    Label5->setBuddy(UpDown1);
     ConnectHandler(UpDown1, &QSpinBox::valueChanged, this, &TForm1::UpDown1Click);
 
     setTabOrder(stDisplay, stDisplay1);
@@ -228,6 +234,15 @@ void TForm1::SaveSettings() {
 // --- Events ------------------------------------------------------------------
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    // Ctrl+C in the decimals box with nothing selected there is the window's
+    // copy command, not the box's own (the spinner passes the key to its box).
+    if (event->type() == QEvent::ShortcutOverride &&
+        (watched == edDecimali || watched == UpDown1) &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy) &&
+        !edDecimali->hasSelectedText()) {
+        event->ignore();
+        return true;
+    }
     if (event->type() != QEvent::KeyPress)
         return false;
     // A key event travels up the parents when the focused control ignores it;

@@ -65,6 +65,11 @@ public:
     void SBConvClick();
     void sbConv1Click();
 
+    // Copying a result to the clipboard: Ctrl+C, and "Copia" in a display's
+    // context menu (the sender is that menu's item).
+    void CopyResultClick();
+    void CopiaClick(QAction* sender);
+
     // Menu commands.
     void Nazioni1Click();
     void SysTray1Click();
@@ -118,6 +123,7 @@ public:
     TTrayIcon* TrayIcon1 = nullptr;
     QMenu* pop = nullptr;
     QAction *Visualizza1 = nullptr, *Chiudi1 = nullptr;
+    QAction* copyResult = nullptr;  // Ctrl+C
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -128,6 +134,7 @@ private:
     void CreateComponents();
     void CreateKeypad(QWidget* client);
     void CreateMenus();
+    void CreateCopyCommands();
     void CreateTrayIcon();
     void Convert(Direction direction);
     std::string UpperDisplay() const;

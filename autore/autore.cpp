@@ -59,6 +59,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent, kFixedDialogFlags) {
     ProgramIcon = Picture(Panel1, "ProgramIcon", 8, 8, 71, 71);
     ProgramIcon->setPixmap(QPixmap(":/kovra/program_icon.bmp"));
     ProgramIcon->setScaledContents(true);
+    ProgramIcon->setAccessibleName("Kovra");
 
     constexpr Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignTop;
     Copyright = Label(Panel1, "Copyright", 96, 8, 168, 13, "(C) 2026 The Kovra project", centred);

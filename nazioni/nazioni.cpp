@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QToolButton>
+#include <algorithm>
 #include <optional>
 
 #include "app/amount.h"
@@ -95,6 +96,11 @@ constexpr bool RowsMatchCurrencies() {
 }
 static_assert(RowsMatchCurrencies(), "the form's rows follow the currency rows");
 
+// The longest part of the free row's typed name that screen readers are given,
+// and the name of the box it is typed in.
+constexpr qsizetype kLongestRowName = 256;
+constexpr char kFreeNameName[] = "Nome della valuta";
+
 // The rows' screen positions in tab order: the Dollaro row comes first.
 constexpr std::array<std::size_t, kCurrencyRowCount> kTabOrder{1, 0, 2, 3, 4, 5, 6, 7, 8, 9, 10};
 
@@ -158,13 +164,21 @@ void TFormNazioni::CreateComponents() {
         button->setIconSize(QSize(kGlyphSize, kGlyphSize));
         ConnectHandler(button, &QToolButton::clicked, this, &TFormNazioni::DollaroClick);
 
+        // Enter in a row's rate box selects the row, for those who use no mouse.
+        ConnectHandler(edit, &QLineEdit::returnPressed, this, &TFormNazioni::RateBoxReturnPressed);
+
         this->*controls.picture = picture;
         this->*controls.edit = edit;
         this->*controls.button = button;
         edits_[row] = edit;
+        NameRow(row, QString::fromUtf8(controls.currency.data(), controls.currency.size()));
     }
 
     edFreeName = LineEdit(this, "edFreeName", 32, 352, 121, kEditHeight);
+    edFreeName->setAccessibleName(kFreeNameName);
+    ConnectHandler(edFreeName, &QLineEdit::returnPressed, this,
+                   &TFormNazioni::RateBoxReturnPressed);
+    ConnectHandler(edFreeName, &QLineEdit::textChanged, this, &TFormNazioni::NameFreeRow);
     edFreeName->setText(ToQString(defaults[kFreeNameLine]));
     edits_[kFreeNameLine] = edFreeName;
 
@@ -174,6 +188,23 @@ void TFormNazioni::CreateComponents() {
         previous = edits_[kTabOrder[i]];
     }
     setTabOrder(previous, edFreeName);
+}
+
+void TFormNazioni::NameRow(std::size_t row, const QString& name) {
+    const RowControls& controls = kRowControls[row];
+    for (QWidget* control : {static_cast<QWidget*>(this->*controls.picture),
+                             static_cast<QWidget*>(this->*controls.edit),
+                             static_cast<QWidget*>(this->*controls.button)}) {
+        control->setAccessibleName(name);
+    }
+}
+
+void TFormNazioni::NameFreeRow() {
+    // The free row is named after the name typed for it, or after its button
+    // while no name is typed.
+    const QString name = edFreeName->text();
+    NameRow(kFreeRow,
+            name.isEmpty() ? ToQString(kCurrencyRows[kFreeRow].name) : name.left(kLongestRowName));
 }
 
 RateTexts TFormNazioni::Texts() const {
@@ -258,6 +289,14 @@ void TFormNazioni::DollaroClick(QAbstractButton* sender) {
     // Saved once the window shows the whole selection, so that a save that fails
     // (reported by the error box) cannot leave the selection half shown.
     form.SaveSettings();
+}
+
+void TFormNazioni::RateBoxReturnPressed(QLineEdit* sender) {
+    const auto box = std::find(edits_.begin(), edits_.end(), sender);
+    if (box == edits_.end())
+        return;
+    const std::size_t line = static_cast<std::size_t>(box - edits_.begin());
+    DollaroClick(this->*kRowControls[line == kFreeNameLine ? kFreeRow : line].button);
 }
 
 // --- Rates file --------------------------------------------------------------

@@ -32,6 +32,8 @@ public:
     // Selects the row of the clicked button: its name, rate and flag become the
     // main window's selection, and the settings file is saved.
     void DollaroClick(QAbstractButton* sender);
+    // Enter in a rate box, or in the free row's name, selects its row.
+    void RateBoxReturnPressed(QLineEdit* sender);
 
     // Saves the rates when this opening ended without a close, as when the
     // program quits while the table is open; does nothing after a close.
@@ -85,6 +87,9 @@ private:
     void LoadRates();
     void SaveRates();
     void SetTexts(const RateTexts& texts);
+    // Names a row's picture, rate box and button for screen readers.
+    void NameRow(std::size_t row, const QString& name);
+    void NameFreeRow();
 
     // The twelve edit boxes in file order.
     std::array<QLineEdit*, kRatesLineCount> edits_{};

@@ -1,0 +1,206 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What screen readers and keyboard-only users get from the three windows, and
+// copying a result: names of pictures, rate boxes, row buttons and the spinner,
+// a selection made with the keyboard alone, and Ctrl+C or "Copia" putting a
+// display's text on the clipboard exactly as shown.
+
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+
+#include "app/main.h"
+#include "autore/autore.h"
+#include "nazioni/nazioni.h"
+#include "tests/support/form_fixture.h"
+#include "tests/support/worked_example.h"
+
+namespace kovra {
+
+namespace {
+
+using test::Text;
+
+QString Name(QWidget* widget) {
+    return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+}
+
+QString Value(QWidget* widget) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    return accessible->textInterface() != nullptr
+               ? accessible->textInterface()->text(0, accessible->textInterface()->characterCount())
+               : QString();
+}
+
+}  // namespace
+
+class DesktopCitizenTest : public QObject, test::FormFixture {
+    Q_OBJECT
+
+    void WithTable(const std::function<void(TFormNazioni&)>& inside) {
+        bool ran = false;
+        QTimer::singleShot(0, form.get(), [&] {
+            QPointer<TFormNazioni> table = FormNazioni;
+            if (table.isNull() ||
+                !QTest::qWaitFor([&] { return QApplication::activeWindow() == table; }))
+                return;
+            inside(*table);
+            ran = true;
+            if (table)
+                table->close();
+        });
+        form->Nazioni1Click();
+        QVERIFY2(ran, "the table was not open");
+    }
+
+    void StartWithTheLira() {
+        test::CopyFlagFiles();
+        test::WriteFileBytes("money.vlt", test::kWorkedExample);
+        Start();
+        QVERIFY(messages->errors.empty());
+    }
+
+private slots:
+    void init() { SetUp(); }
+    void cleanup() { TearDown(); }
+
+    void mainWindowNamesItsPicturesAndSpinner() {
+        StartWithTheLira();
+        QCOMPARE(Name(form->bandiera), QString("Lira"));
+        QCOMPARE(Name(form->imEuro), QString("Euro"));
+        QCOMPARE(Name(form->UpDown1), QString("Decimali"));
+        // Visible texts stay the names.
+        QCOMPARE(Name(form->Label1), QString("Lira"));
+        QCOMPARE(Name(form->sbConv1), QString("Euro -> Lira"));
+        QCOMPARE(Name(form->SBOne), QString("1"));
+        // The flag follows the selection.
+        WithTable([](TFormNazioni& table) { QTest::mouseClick(table.Yen, Qt::LeftButton); });
+        QCOMPARE(Name(form->bandiera), QString("Yen"));
+    }
+
+    void tableNamesEveryRow() {
+        StartQuietly();
+        WithTable([](TFormNazioni& table) {
+            const struct {
+                QLabel* picture;
+                QLineEdit* edit;
+                QToolButton* button;
+                const char* name;
+            } rows[] = {
+                {table.Image2, table.edItalia, table.Lira, "Lira"},
+                {table.Image1, table.edUsa, table.Dollaro, "Dollaro"},
+                {table.Image8, table.edGiappone, table.Yen, "Yen"},
+                {table.Image10, table.edSvizzera, table.FrancoS, "FrancoS"},
+                {table.Image11, table.edFree, table.Freedom, "Freedom"},
+            };
+            for (const auto& row : rows) {
+                QCOMPARE(Name(row.picture), QString(row.name));
+                QCOMPARE(Name(row.edit), QString(row.name));
+                QCOMPARE(Name(row.button), QString(row.name));
+                // A rate box keeps its text as its value, not as its name.
+                QCOMPARE(Value(row.edit), row.edit->text());
+            }
+            QVERIFY(!Name(table.edFreeName).isEmpty());
+            // The free row follows the name typed for it.
+            table.edFreeName->setText("Corona");
+            for (QWidget* control :
+                 {static_cast<QWidget*>(table.Image11), static_cast<QWidget*>(table.edFree),
+                  static_cast<QWidget*>(table.Freedom)}) {
+                QCOMPARE(Name(control), QString("Corona"));
+            }
+        });
+    }
+
+    void aboutBoxNamesItsPicture() {
+        TAboutBox box;
+        QCOMPARE(Name(box.ProgramIcon), QString("Kovra"));
+    }
+
+    // Enter in a rate box selects its row as a click on the row's button does; the
+    // table stays open.
+    void enterSelectsTheRow_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("settings");
+        QTest::newRow("Yen") << "edGiappone"
+                             << "Yen"
+                             << "Yen\r\n 1.30959999999963E+0002\r\n0\r\nFlgjapan.ico\r\n";
+        QTest::newRow("free rate") << "edFree"
+                                   << "Corona"
+                                   << "Corona\r\n 7.50000000000000E+0000\r\n0\r\nFree.ico\r\n";
+        QTest::newRow("free name") << "edFreeName"
+                                   << "Corona"
+                                   << "Corona\r\n 7.50000000000000E+0000\r\n0\r\nFree.ico\r\n";
+    }
+    void enterSelectsTheRow() {
+        QFETCH(QString, box);
+        QFETCH(QString, name);
+        QFETCH(QString, settings);
+        test::CopyFlagFiles();
+        StartQuietly();
+        WithTable([&](TFormNazioni& table) {
+            table.edFreeName->setText("Corona");
+            table.edFree->setText("7,5");
+            auto* edit = table.findChild<QLineEdit*>(box);
+            edit->setFocus();
+            QTest::keyClick(edit, Qt::Key_Return);
+            QVERIFY(table.isVisible());
+            QCOMPARE(QApplication::focusWidget(), box == "edFreeName" ? table.edFree : edit);
+        });
+        QVERIFY(messages->errors.empty());
+        QCOMPARE(QString::fromStdString(form->MoneyName), name);
+        QCOMPARE(QString::fromStdString(test::ReadFileBytes("money.vlt")), settings);
+    }
+
+    // Ctrl+C copies the lower display, or the upper one while the lower one is
+    // empty, from wherever the focus is in the main window; it types nothing.
+    void ctrlCCopiesTheResult() {
+        StartWithTheLira();
+        form->stDisplay->setText("100");
+        QTest::keyClick(form->stDisplay, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString("100"));
+        Click("sbConv1");
+        for (QWidget* focus :
+             {static_cast<QWidget*>(form->stDisplay), static_cast<QWidget*>(form->stDisplay1),
+              static_cast<QWidget*>(form->edDecimali)}) {
+            QGuiApplication::clipboard()->clear();
+            focus->setFocus();
+            QTest::keyClick(focus, Qt::Key_C, Qt::ControlModifier);
+            QCOMPARE(QGuiApplication::clipboard()->text(), QString("193.627,00"));
+        }
+        QCOMPARE(Text(form->stDisplay), std::string("100"));
+        QCOMPARE(form->edDecimali->text(), QString("2"));
+        // With a selection in the decimals box, Ctrl+C copies that selection.
+        form->edDecimali->selectAll();
+        QTest::keyClick(form->edDecimali, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString("2"));
+    }
+
+    void copiaCopiesItsDisplay() {
+        StartWithTheLira();
+        form->stDisplay->setText("100");
+        Click("sbConv1");
+        for (QLabel* display : {form->stDisplay, form->stDisplay1}) {
+            QCOMPARE(display->contextMenuPolicy(), Qt::ActionsContextMenu);
+            QCOMPARE(display->actions().size(), 1);
+            QAction* copia = display->actions().front();
+            QCOMPARE(copia->text(), QString("Copia"));
+            QGuiApplication::clipboard()->clear();
+            copia->trigger();
+            QCOMPARE(QGuiApplication::clipboard()->text(), display->text());
+        }
+    }
+};
+
+}  // namespace kovra
+
+QTEST_MAIN(kovra::DesktopCitizenTest)
+#include "desktop_citizen_test.moc"
