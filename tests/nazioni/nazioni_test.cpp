@@ -445,6 +445,44 @@ private slots:
         QCOMPARE(test::ReadFileBytes("nazioni.vlt"), expected);
     }
 
+    // The file format's last guard: a text that would not read back as one line
+    // is refused with the error box, and the file on disk stays as it was.
+    void textThatIsNotOneLineIsRefusedAndTheFileKept_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("error");
+        const QString lineBreak = "The text holds a line break and cannot be saved as one line.";
+        QTest::newRow("CR LF after a rate") << "edItalia"
+                                            << "1936,27\r\n"
+                                            << lineBreak;
+        QTest::newRow("LF in the free name") << "edFreeName"
+                                             << "Zlo\nty" << lineBreak;
+        QTest::newRow("Ctrl-Z in the free name")
+            << "edFreeName"
+            << "Zloty\x1a"
+            << "The text holds an end-of-file character (Ctrl-Z) and cannot be saved.";
+    }
+    void textThatIsNotOneLineIsRefusedAndTheFileKept() {
+        QFETCH(QString, box);
+        QFETCH(QString, text);
+        QFETCH(QString, error);
+        Start();
+        test::WriteFileBytes("nazioni.vlt", kDefaultRates);
+        WithTable([&](TFormNazioni& table) { table.findChild<QLineEdit*>(box)->setText(text); });
+        QCOMPARE(messages->errors, std::vector<std::string>{error.toStdString()});
+        QCOMPARE(test::ReadFileBytes("nazioni.vlt"), std::string(kDefaultRates));
+        QCOMPARE(std::distance(std::filesystem::directory_iterator("."),
+                               std::filesystem::directory_iterator()),
+                 1);
+        // Put right, the texts are saved by the next close.
+        messages->Clear();
+        WithTable([&](TFormNazioni& table) {
+            for (QLineEdit* edit : table.findChildren<QLineEdit*>())
+                edit->setText(edit->text().remove('\r').remove('\n').remove('\x1a'));
+        });
+        QVERIFY(messages->errors.empty());
+    }
+
     // The program ending while the table is open: by the main window's close
     // (the tray menu's "Chiudi"), by a quit request, which asks the windows to
     // close, or by the event loops ending with no close at all.
