@@ -17,7 +17,7 @@ int main(int argc, char* argv[]) {
     kovra::Application().SetTitle("Kovra");
 
     kovra::LocaleSeparatorWatcher separators;
-    kovra::CloseOnSignals closeOnSignals;  // SIGTERM, SIGINT: closed as by the title bar
+    kovra::CloseOnSignals closeOnSignals;  // SIGTERM, SIGINT, SIGHUP: closed as by the title bar
     auto form = std::make_unique<kovra::TForm1>();
     closeOnSignals.SetWindow(form.get());
     kovra::ConnectHandler(&separators, &kovra::LocaleSeparatorWatcher::separatorsChanged,

@@ -18,8 +18,10 @@
 #include "app/amount.h"
 #include "app/main.h"
 #include "platform/application.h"
+#include "platform/display_text.h"
 #include "platform/locale_separators.h"
 #include "platform/message_dialog.h"
+#include "platform/textfile.h"
 #include "platform/widgets.h"
 
 namespace kovra {
@@ -210,15 +212,26 @@ void TFormNazioni::NameFreeRow() {
 RateTexts TFormNazioni::Texts() const {
     RateTexts texts;
     for (std::size_t line = 0; line < kRatesLineCount; ++line) {
-        texts[line] = edits_[line]->text().toStdString();
+        const QString text = edits_[line]->text();
+        // A box the user did not change keeps the bytes it was loaded from.
+        texts[line] = text == loaded_[line].shown ? loaded_[line].bytes : text.toStdString();
     }
     return texts;
 }
 
 void TFormNazioni::SetTexts(const RateTexts& texts) {
     for (std::size_t line = 0; line < kRatesLineCount; ++line) {
-        edits_[line]->setText(QString::fromStdString(texts[line]));
+        edits_[line]->setText(DisplayText(texts[line]));
+        loaded_[line] = {edits_[line]->text(), texts[line]};
     }
+}
+
+bool TFormNazioni::Changed() const {
+    for (std::size_t line = 0; line < kRatesLineCount; ++line) {
+        if (edits_[line]->text() != loaded_[line].shown)
+            return true;
+    }
+    return false;
 }
 
 // --- Events ------------------------------------------------------------------
@@ -275,8 +288,9 @@ void TFormNazioni::DollaroClick(QAbstractButton* sender) {
     const Real48 rate = ToReal48(ParseAmount(WithAsciiDigits(edit->text()).toStdString()));
 
     TForm1& form = *Form1;
-    form.MoneyName =
-        row == kFreeRow ? edFreeName->text().toStdString() : std::string(currency.name);
+    // The free row's name as stored: a name read from the rates file and left as
+    // it was keeps its bytes.
+    form.MoneyName = row == kFreeRow ? Texts()[kFreeNameLine] : std::string(currency.name);
     form.Rate = rate;
     SetCaption(form.Label3, rateText);
     form.FlagFile = std::string(currency.flagFile);
@@ -307,14 +321,29 @@ void TFormNazioni::LoadRates() {
         return;
     }
     RateTexts texts = Texts();
-    if (!LoadRatesFile(kRatesFileName, texts)) {
-        ShowMessage(kRatesNotFound);
-        return;
+    // Until the file has been read whole, a close must not write over it.
+    keepFile_ = true;
+    std::optional<OpenFailure> failure;
+    try {
+        failure = LoadRatesFile(kRatesFileName, texts);
+    } catch (...) {
+        // The lines read before a read error keep their texts.
+        SetTexts(texts);
+        throw;
     }
     SetTexts(texts);
+    // A file that is not there is made by the close; one that exists but could
+    // not be opened stays the user's.
+    keepFile_ = failure == OpenFailure::Unavailable;
+    if (failure)
+        ShowMessage(kRatesNotFound);
 }
 
 void TFormNazioni::SaveRates() {
+    // The rates in a file that could not be read are never replaced by texts the
+    // user did not write.
+    if (keepFile_ && !Changed())
+        return;
     const RateTexts texts = Texts();
     // Kept until they are safely on disk.
     unsavedRates = texts;

@@ -39,7 +39,8 @@ public:
     // program quits while the table is open; does nothing after a close.
     void SaveUnlessClosed();
 
-    // The twelve texts in the order of the rates file.
+    // The twelve texts in the order of the rates file, as it stores them: a box
+    // the user did not change gives the bytes it was loaded from.
     RateTexts Texts() const;
 
     // Components, named as their objectName, in declaration order.
@@ -86,7 +87,10 @@ private:
     void CreateComponents();
     void LoadRates();
     void SaveRates();
+    // Shows the twelve texts and remembers them as loaded.
     void SetTexts(const RateTexts& texts);
+    // Whether a box shows something other than what it was loaded with.
+    bool Changed() const;
     // Names a row's picture, rate box and button for screen readers.
     void NameRow(std::size_t row, const QString& name);
     void NameFreeRow();
@@ -94,6 +98,15 @@ private:
     // The twelve edit boxes in file order.
     std::array<QLineEdit*, kRatesLineCount> edits_{};
     bool closed_ = false;
+    // Each box's text as it showed when loaded, and the bytes it was loaded from.
+    struct LoadedText {
+        QString shown;
+        std::string bytes;
+    };
+    std::array<LoadedText, kRatesLineCount> loaded_{};
+    // The rates file exists but was not read whole: a close replaces it only
+    // when the user changed a box.
+    bool keepFile_ = false;
 };
 
 // The open currency table, set only while "&Nazioni" runs.

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "nazioni/rates_file.h"
 
-#include <optional>
-
 #include "platform/textfile.h"
 
 namespace kovra {
@@ -32,12 +30,13 @@ void WriteRates(TextFileWriter& writer, const RateTexts& texts) {
         writer.WriteLine(text);
 }
 
-bool LoadRatesFile(const std::string& path, RateTexts& texts) {
-    std::optional<TextFileReader> file = TextFileReader::Open(path);
+std::optional<OpenFailure> LoadRatesFile(const std::string& path, RateTexts& texts) {
+    OpenFailure failure{};
+    std::optional<TextFileReader> file = TextFileReader::Open(path, &failure);
     if (!file)
-        return false;
+        return failure;
     ReadRates(*file, texts);
-    return true;
+    return std::nullopt;
 }
 
 bool SaveRatesFile(const std::string& path, const RateTexts& texts) {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,7 @@ namespace kovra {
 
 class TextFileReader;
 class TextFileWriter;
+enum class OpenFailure;
 
 inline constexpr char kRatesFileName[] = "nazioni.vlt";
 inline constexpr char kRatesNotFound[] = "File nazioni.vlt non trovato";
@@ -61,9 +63,11 @@ void ReadRates(TextFileReader& reader, RateTexts& texts);
 // Writes the twelve lines; EInOutError on an output error.
 void WriteRates(TextFileWriter& writer, const RateTexts& texts);
 
-// Loads the file at path into texts; false, with texts untouched, when the file
-// cannot be opened.
-bool LoadRatesFile(const std::string& path, RateTexts& texts);
+// Loads the file at path into texts, each line as soon as it is read; nothing
+// when the file was read, otherwise why it could not be opened, texts then being
+// untouched. A read error part-way raises EInOutError, the lines read before it
+// having their new texts.
+std::optional<OpenFailure> LoadRatesFile(const std::string& path, RateTexts& texts);
 // Replaces the file at path with texts; false, with the file untouched, when it
 // cannot be created. An output error after that raises EInOutError and also
 // leaves the old file as it was.

@@ -2,7 +2,8 @@
 #pragma once
 
 // Ends the program on a termination request from outside (SIGTERM from a session
-// logout or a process manager, SIGINT from a terminal) the way a desktop program
+// logout or a process manager, SIGINT from a terminal, SIGHUP when the terminal
+// or the remote login it was started from closes) the way a desktop program
 // ends at logout: the main window is closed as its title bar's close button
 // would close it, so its components are freed and the message loop ends
 // normally. Nothing else runs in the signal handler itself: it writes the signal
@@ -24,7 +25,7 @@ class CloseOnSignals : public QObject {
 public:
     // Installs the handler for the given signals; only one instance may exist at
     // a time. The destructor puts the previous handlers back.
-    explicit CloseOnSignals(std::initializer_list<int> signalNumbers = {SIGTERM, SIGINT},
+    explicit CloseOnSignals(std::initializer_list<int> signalNumbers = {SIGTERM, SIGINT, SIGHUP},
                             QObject* parent = nullptr);
     ~CloseOnSignals() override;
     CloseOnSignals(const CloseOnSignals&) = delete;

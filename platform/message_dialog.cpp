@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "platform/application.h"
+#include "platform/display_text.h"
 #include "platform/replaceable.h"
 
 namespace kovra {
@@ -18,8 +19,7 @@ public:
 
 private:
     static void Show(QMessageBox::Icon icon, std::string_view text) {
-        QMessageBox box(icon, QString::fromStdString(Application().Title()),
-                        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
+        QMessageBox box(icon, QString::fromStdString(Application().Title()), DisplayText(text),
                         QMessageBox::Ok);
         box.setObjectName("MessageDialog");
         // Messages quote what the user typed: shown as text, never as markup.

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -13,12 +14,19 @@
 #include <utility>
 
 #include "platform/exceptions.h"
+#include "platform/replaceable.h"
 
 namespace kovra {
 
 namespace {
 
 constexpr char kCtrlZ = 26;
+
+Replaceable<FileCalls>& Calls() {
+    static FileCalls realCalls;
+    static Replaceable<FileCalls> calls(realCalls);
+    return calls;
+}
 
 bool IsBlank(char c) {
     return static_cast<unsigned char>(c) <= 32;
@@ -45,14 +53,23 @@ std::string FolderOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
+enum class LockResult { Locked, HeldByAnother, NotSupported };
+
 // Takes an advisory lock that tells other processes (and other instances of the
-// program) that the file is being written; fails when one of them holds it.
-bool TryLock(int fd, int operation) {
-    while (flock(fd, operation | LOCK_NB) != 0) {
-        if (errno != EINTR)
-            return false;
+// program) that the file is being read or written. Only a lock that one of them
+// holds counts: any other failure (ENOLCK without a lock daemon, EBADF,
+// EOPNOTSUPP or EINVAL where the file system cannot lock) leaves the file
+// usable without the lock.
+LockResult TryLock(int fd, int operation) {
+    for (;;) {
+        const int error = Calls()->Lock(fd, operation | LOCK_NB);
+        if (error == 0)
+            return LockResult::Locked;
+        if (error == EWOULDBLOCK)
+            return LockResult::HeldByAnother;
+        if (error != EINTR)
+            return LockResult::NotSupported;
     }
-    return true;
 }
 
 // An optional "+" or "-"; at least one character must follow it.
@@ -67,74 +84,149 @@ bool ReadSign(std::string_view text, std::size_t& i) {
 
 }  // namespace
 
-// --- Reading -----------------------------------------------------------------
+// --- System calls ------------------------------------------------------------
 
-std::optional<TextFileReader> TextFileReader::Open(const std::string& path) {
-    // O_NONBLOCK: opening a FIFO for reading would wait for a writer; it is
-    // refused below like anything else that is not a plain file. Reading a plain
-    // file is not affected.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !TryLock(fd, LOCK_SH)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    std::string content;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int error = errno;
-            ::close(fd);
-            throw EInOutError::FromErrno(error);
-        }
-        content.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return TextFileReader(std::move(content));
+int FileCalls::Lock(int fd, int operation) {
+    return flock(fd, operation) == 0 ? 0 : errno;
 }
 
-TextFileReader::TextFileReader(std::string content) : content_(std::move(content)) {
-    const auto ctrlZ = content_.find(kCtrlZ);
-    end_ = ctrlZ == std::string::npos ? content_.size() : ctrlZ;
+ssize_t FileCalls::Read(int fd, void* buffer, std::size_t size) {
+    return ::read(fd, buffer, size);
+}
+
+FileCalls* SetFileCalls(FileCalls* calls) {
+    return Calls().Replace(calls);
+}
+
+// --- Reading -----------------------------------------------------------------
+
+std::optional<TextFileReader> TextFileReader::Open(const std::string& path, OpenFailure* failure) {
+    const auto fail = [failure](OpenFailure why) {
+        if (failure != nullptr)
+            *failure = why;
+        return std::nullopt;
+    };
+    // O_NONBLOCK: opening a FIFO for reading would wait for a writer; it is
+    // refused below like anything else that is not a plain file.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return fail(errno == ENOENT ? OpenFailure::Missing : OpenFailure::Unavailable);
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        TryLock(fd, LOCK_SH) == LockResult::HeldByAnother) {
+        ::close(fd);
+        return fail(OpenFailure::Unavailable);
+    }
+    // A plain file is read with ordinary, waiting reads.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return TextFileReader(fd);
+}
+
+TextFileReader::TextFileReader(int fd) : fd_(fd) {}
+
+TextFileReader::TextFileReader(std::string content, std::size_t chunkSize)
+    : content_(std::move(content)), chunkSize_(chunkSize > 0 ? chunkSize : 1) {}
+
+TextFileReader::TextFileReader(TextFileReader&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      content_(std::move(other.content_)),
+      contentPos_(other.contentPos_),
+      chunkSize_(other.chunkSize_),
+      buffer_(std::move(other.buffer_)),
+      pos_(other.pos_),
+      ended_(other.ended_) {}
+
+TextFileReader::~TextFileReader() {
+    if (fd_ >= 0)
+        ::close(fd_);  // drops the shared lock
+}
+
+bool TextFileReader::Fill() {
+    if (pos_ < buffer_.size())
+        return true;
+    buffer_.clear();
+    pos_ = 0;
+    while (buffer_.empty() && !ended_) {
+        std::size_t count = 0;
+        if (fd_ < 0) {
+            count = std::min(chunkSize_, content_.size() - contentPos_);
+            buffer_.assign(content_, contentPos_, count);
+            contentPos_ += count;
+        } else {
+            buffer_.resize(chunkSize_);
+            const ssize_t n = Calls()->Read(fd_, buffer_.data(), chunkSize_);
+            if (n < 0) {
+                const int error = errno;
+                buffer_.clear();
+                if (error == EINTR)
+                    continue;
+                throw EInOutError::FromErrno(error);
+            }
+            count = static_cast<std::size_t>(n);
+            buffer_.resize(count);
+        }
+        const std::size_t ctrlZ = buffer_.find(kCtrlZ);
+        if (ctrlZ != std::string::npos)
+            buffer_.resize(ctrlZ);
+        ended_ = count == 0 || ctrlZ != std::string::npos;
+    }
+    return !buffer_.empty();
+}
+
+int TextFileReader::Peek() {
+    return Fill() ? static_cast<unsigned char>(buffer_[pos_]) : -1;
+}
+
+void TextFileReader::SkipRestOfLine() {
+    while (Fill()) {
+        const std::size_t end = buffer_.find_first_of("\r\n", pos_);
+        if (end != std::string::npos) {
+            pos_ = end;
+            return;
+        }
+        pos_ = buffer_.size();
+    }
 }
 
 void TextFileReader::SkipLineEnd() {
-    if (pos_ >= end_)
-        return;
-    if (content_[pos_] == '\r') {
+    const int c = Peek();
+    if (c == '\r') {
         ++pos_;
-        if (pos_ < end_ && content_[pos_] == '\n')
+        if (Peek() == '\n')
             ++pos_;
-    } else if (content_[pos_] == '\n') {
+    } else if (c == '\n') {
         ++pos_;
     }
 }
 
 std::string TextFileReader::ReadLine() {
-    const std::size_t start = pos_;
-    while (pos_ < end_ && content_[pos_] != '\r' && content_[pos_] != '\n')
-        ++pos_;
-    std::string line = content_.substr(start, pos_ - start);
+    std::string line;
+    while (Fill()) {
+        const std::size_t end = buffer_.find_first_of("\r\n", pos_);
+        line.append(buffer_, pos_, end == std::string::npos ? std::string::npos : end - pos_);
+        if (end != std::string::npos) {
+            pos_ = end;
+            break;
+        }
+        pos_ = buffer_.size();
+    }
     SkipLineEnd();
     return line;
 }
 
 std::string TextFileReader::ReadNumber(std::size_t maxLength) {
-    while (pos_ < end_ && IsBlank(content_[pos_]))
+    int c = Peek();
+    while (c >= 0 && IsBlank(static_cast<char>(c))) {
         ++pos_;
-    const std::size_t start = pos_;
-    while (pos_ < end_ && !IsBlank(content_[pos_]) && pos_ - start < maxLength)
+        c = Peek();
+    }
+    std::string number;
+    while (c >= 0 && !IsBlank(static_cast<char>(c)) && number.size() < maxLength) {
+        number += static_cast<char>(c);
         ++pos_;
-    std::string number = content_.substr(start, pos_ - start);
-    while (pos_ < end_ && content_[pos_] != '\r' && content_[pos_] != '\n')
-        ++pos_;
+        c = Peek();
+    }
+    SkipRestOfLine();
     SkipLineEnd();
     return number;
 }
@@ -192,16 +284,20 @@ std::int32_t ParseFileInteger(std::string_view text) {
     if (text.empty())
         return 0;
     if (text.front() == '$') {
-        if (text.size() == 1 || text.size() > 9)
+        // Any number of hexadecimal digits, leading zeros included; the value,
+        // like a decimal one, must fit a signed 32-bit integer.
+        if (text.size() == 1)
             throw EInOutError::InvalidNumericInput();
-        std::uint32_t value = 0;
+        std::int64_t value = 0;
         for (char c : text.substr(1)) {
             if (!IsHexDigit(c))
                 throw EInOutError::InvalidNumericInput();
             const int digit = IsDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10;
-            value = value * 16 + static_cast<std::uint32_t>(digit);
+            value = value * 16 + digit;
+            if (value > INT32_MAX)
+                throw EInOutError::InvalidNumericInput();
         }
-        return static_cast<std::int32_t>(value);  // hexadecimal takes the bit pattern
+        return static_cast<std::int32_t>(value);
     }
     std::size_t i = 0;
     const bool negative = ReadSign(text, i);
@@ -246,11 +342,21 @@ std::optional<TextFileWriter> TextFileWriter::Create(const std::string& name) {
             return std::nullopt;
         }
         mode = targetStat.st_mode & 07777;
-        lockFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (lockFd < 0 || !TryLock(lockFd, LOCK_EX)) {
-            if (lockFd >= 0)
-                ::close(lockFd);
+        // The exclusive lock is taken on a descriptor open for writing: NFS turns
+        // it into a POSIX lock, which needs one.
+        lockFd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (lockFd < 0)
             return std::nullopt;
+        switch (TryLock(lockFd, LOCK_EX)) {
+            case LockResult::Locked:
+                break;
+            case LockResult::HeldByAnother:
+                ::close(lockFd);
+                return std::nullopt;
+            case LockResult::NotSupported:
+                ::close(lockFd);
+                lockFd = -1;
+                break;
         }
     } else {
         const mode_t mask = umask(0);
@@ -297,6 +403,16 @@ void TextFileWriter::Discard() noexcept {
 }
 
 void TextFileWriter::WriteLine(std::string_view text) {
+    const char* refusal = nullptr;
+    if (text.find_first_of("\r\n") != std::string_view::npos) {
+        refusal = "The text holds a line break and cannot be saved as one line";
+    } else if (text.find(kCtrlZ) != std::string_view::npos) {
+        refusal = "The text holds an end-of-file character (Ctrl-Z) and cannot be saved";
+    }
+    if (refusal != nullptr) {
+        Discard();
+        throw EInOutError(EINVAL, refusal);
+    }
     std::string line(text);
     line += "\r\n";
     std::size_t done = 0;

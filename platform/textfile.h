@@ -6,11 +6,21 @@
 // Reading: a text line runs to the next CR or LF or the end of the file; the line
 // end (CR, CR LF or a lone LF) is skipped. A byte 26 (Ctrl-Z) ends the file.
 // Number lines skip every byte of 32 or less, across line ends, read the run of
-// bytes above 32, then skip the rest of their line.
+// bytes above 32, then skip the rest of their line. The file is read in chunks,
+// only as far as its lines are asked for, so what follows the lines a reader
+// uses costs neither time nor memory; a line itself is read whole, whatever its
+// length.
 //
 // Writing: lines end with CR LF. The new content goes to a temporary file beside
 // the target, which replaces the target only once everything is written and
 // flushed, so a failed save never damages the old file.
+//
+// Locks: a reader holds a shared lock and a writer an exclusive one on the target
+// while they work. Only a lock that another process holds stops them; a file
+// system that cannot lock (no lock daemon, a network file system without lock
+// support) is read and replaced without one.
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -20,31 +30,74 @@
 
 namespace kovra {
 
+// The system calls through which text files lock and read, replaceable so that
+// tests can make them fail as file systems and disks do. The base class makes
+// the real calls.
+class FileCalls {
+public:
+    virtual ~FileCalls() = default;
+    // flock(fd, operation): 0 once locked, otherwise the error number.
+    virtual int Lock(int fd, int operation);
+    // read(fd, buffer, size): the number of bytes read, or -1 with errno set.
+    virtual ssize_t Read(int fd, void* buffer, std::size_t size);
+};
+
+// Installs calls (not owned) and returns the previous ones; nullptr restores the
+// real calls.
+FileCalls* SetFileCalls(FileCalls* calls);
+
+// Why a file could not be opened for reading.
+enum class OpenFailure {
+    Missing,      // there is no file of that name
+    Unavailable,  // it exists but cannot be read now: no permission, held by
+                  // another writer, not a plain file
+};
+
 class TextFileReader {
 public:
-    // Reads the whole file; nothing when it cannot be opened or another
-    // process holds it for writing.
-    static std::optional<TextFileReader> Open(const std::string& path);
-    explicit TextFileReader(std::string content);
+    static constexpr std::size_t kChunkSize = 4096;
 
-    // The next text line; at the end of the file, the empty text.
+    // Opens the file for reading; nothing when it cannot be opened, with the
+    // reason in *failure when it is given.
+    static std::optional<TextFileReader> Open(const std::string& path,
+                                              OpenFailure* failure = nullptr);
+    // Reads content as a file's bytes, handed to the line reader chunkSize bytes
+    // at a time as a file's are.
+    explicit TextFileReader(std::string content, std::size_t chunkSize = kChunkSize);
+    TextFileReader(TextFileReader&& other) noexcept;
+    TextFileReader& operator=(TextFileReader&&) = delete;
+    ~TextFileReader();
+
+    // The next text line; at the end of the file, the empty text. EInOutError on
+    // a read error, the lines before it having been read.
     std::string ReadLine();
     // The next number's text, at most maxLength bytes, with the rest of its line
-    // skipped; at the end of the file, the empty text.
+    // skipped; at the end of the file, the empty text. EInOutError on a read error.
     std::string ReadNumber(std::size_t maxLength);
-    bool AtEnd() const { return pos_ >= end_; }
 
 private:
+    explicit TextFileReader(int fd);
+    // Makes at least one unread byte available unless the file has ended.
+    bool Fill();
+    // The next byte without reading past it, or -1 at the end of the file.
+    int Peek();
+    void SkipRestOfLine();
     void SkipLineEnd();
 
-    std::string content_;
+    int fd_ = -1;          // the open file, or -1 for the in-memory form
+    std::string content_;  // the in-memory form's bytes
+    std::size_t contentPos_ = 0;
+    std::size_t chunkSize_ = kChunkSize;
+    std::string buffer_;  // the chunk being read, consumed up to pos_
     std::size_t pos_ = 0;
-    std::size_t end_ = 0;  // position of the first Ctrl-Z, or the size
+    bool ended_ = false;  // the end of the file or a Ctrl-Z was reached
 };
 
 // Number syntax of the data files; both throw EInOutError "Invalid numeric input".
 // The empty text (end of file) reads as 0.
 long double ParseFileReal(std::string_view text);
+// An optional sign and decimal digits, or "$" and hexadecimal digits; the value
+// must fit a signed 32-bit integer.
 std::int32_t ParseFileInteger(std::string_view text);
 
 class TextFileWriter {
@@ -57,7 +110,10 @@ public:
     TextFileWriter& operator=(TextFileWriter&&) = delete;
     ~TextFileWriter();  // a writer that was not committed removes its temporary file
 
-    // Writes text followed by CR LF; EInOutError on an output error.
+    // Writes text followed by CR LF; EInOutError on an output error. Text that
+    // holds a CR, an LF or a Ctrl-Z would not read back as one line: it is
+    // refused with EInOutError, nothing of it is written and the save is given
+    // up, leaving the target as it was.
     void WriteLine(std::string_view text);
     // Flushes the temporary file to disk and renames it over the target;
     // EInOutError on failure, the target then being left as it was.

@@ -13,6 +13,9 @@
 #include <QValidator>
 #include <algorithm>
 #include <limits>
+#include <string_view>
+
+#include "platform/display_text.h"
 
 namespace kovra {
 
@@ -26,17 +29,32 @@ void FitIfAutoSize(QLabel* label) {
         label->adjustSize();
 }
 
-// Longer texts are cut to their two ends before they are measured: no caption
-// is ever this wide on the screen, and measuring a huge text would freeze the
-// window.
-constexpr qsizetype kMeasuredEnds = 512;
+// Longer texts are cut to their two ends before they are decoded and measured:
+// no caption is ever this wide on the screen, and decoding and measuring a huge
+// text would freeze the window.
+constexpr std::size_t kMeasuredEnds = 512;
 
-QString Elided(const QString& text, const QFont& font, int width) {
-    QString measured = text;
-    if (text.size() > 2 * kMeasuredEnds) {
-        measured = text.left(kMeasuredEnds) + QChar(0x2026) + text.right(kMeasuredEnds);
-    }
-    return QFontMetrics(font).elidedText(measured, Qt::ElideMiddle, std::max(width, 0));
+bool IsContinuationByte(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// The stored text as it is shown, decoded as DisplayText decodes it.
+QString ShownText(std::string_view bytes) {
+    if (bytes.size() <= 2 * kMeasuredEnds)
+        return DisplayText(bytes);
+    // Each end is cut where a character begins.
+    std::size_t headEnd = kMeasuredEnds;
+    while (headEnd > 0 && IsContinuationByte(bytes[headEnd]))
+        --headEnd;
+    std::size_t tailStart = bytes.size() - kMeasuredEnds;
+    while (tailStart < bytes.size() && IsContinuationByte(bytes[tailStart]))
+        ++tailStart;
+    return DisplayText(bytes.substr(0, headEnd)) + QChar(0x2026) +
+           DisplayText(bytes.substr(tailStart));
+}
+
+QString Elided(std::string_view text, const QFont& font, int width) {
+    return QFontMetrics(font).elidedText(ShownText(text), Qt::ElideMiddle, std::max(width, 0));
 }
 
 // A label that draws its text at its alignment within its frame, whatever the
@@ -188,15 +206,14 @@ void SetCaption(QLabel* label, const std::string& text) {
     const int room = autoSize && label->parentWidget() != nullptr ? label->parentWidget()->width()
                                                                   : label->width();
     const int margins = 2 * (label->frameWidth() + label->margin());
-    label->setText(Elided(QString::fromStdString(text), label->font(), room - margins));
+    label->setText(Elided(text, label->font(), room - margins));
     FitIfAutoSize(label);
 }
 
 void SetCaption(QAbstractButton* button, const std::string& text) {
     // The button's style draws its caption inside a margin on each side.
     const int margins = 2 * button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
-    const QString shown =
-        Elided(QString::fromStdString(text), button->font(), button->width() - margins);
+    const QString shown = Elided(text, button->font(), button->width() - margins);
     button->setText(QString(shown).replace(u'&', QStringLiteral("&&")));
 }
 

@@ -85,6 +85,9 @@ QLabel* Picture(QWidget* parent, const char* name, int left, int top, int width,
 void SetBold(QWidget* widget);
 void SetBackground(QWidget* widget, const QColor& colour);
 
+// Captions are stored text (UTF-8, or single-byte text from a data file), shown
+// as DisplayText shows them.
+//
 // Sets a label's caption, shown letter for letter as plain text. A caption wider
 // than the label (for a label that sizes itself, wider than its parent) is shown
 // with its middle elided.

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/textfile.h"
+#include "tests/support/bytes_read.h"
 #include "tests/support/work_dir.h"
 #include "tests/support/worked_example.h"
 
@@ -101,6 +104,12 @@ TEST(SettingsFile, ReadingRules) {
         {"decimals keep low byte", "X\r\n1\r\n300\r\nf\r\n", "X", 1, 44, "f", nullptr},
         {"decimals -1", "X\r\n1\r\n-1\r\nf\r\n", "X", 1, 255, "f", nullptr},
         {"decimals hexadecimal", "X\r\n1\r\n$A\r\nf\r\n", "X", 1, 10, "f", nullptr},
+        {"hexadecimal with leading zeros", "X\r\n1\r\n$00000000A\r\nf\r\n", "X", 1, 10, "f",
+         nullptr},
+        {"largest hexadecimal", "X\r\n1\r\n$7FFFFFFF\r\nf\r\n", "X", 1, 255, "f", nullptr},
+        {"hexadecimal beyond 32-bit signed", "X\r\n1\r\n$80000000\r\nf\r\n", "X", 1, 0, "",
+         "Invalid numeric input"},
+        {"hexadecimal -1", "X\r\n1\r\n$FFFFFFFF\r\nf\r\n", "X", 1, 0, "", "Invalid numeric input"},
         {"lines after the fourth", "X\r\n1\r\n1\r\nf\r\nmore\r\n", "X", 1, 1, "f", nullptr},
         {"Ctrl-Z ends the file", "X\r\n1\x1a\r\n5\r\nf\r\n", "X", 1, 0, "", nullptr},
         {"comma in the rate", "Lira\r\n1936,27\r\n2\r\nf\r\n", "Lira", 0, 0, "",
@@ -125,6 +134,27 @@ TEST(SettingsFile, ReadingRules) {
         EXPECT_EQ(selection.Decimals, c.decimals);
         EXPECT_EQ(selection.FlagFile, c.flagFile);
     }
+}
+
+// A valid file padded to 2 GB loads at once: the reader stops after the four
+// lines and never reads the padding.
+TEST(SettingsFile, PaddedFileIsReadOnlyAsFarAsItsFourLines) {
+    test::TempWorkDir dir;
+    test::WriteFileBytes(kSettingsFileName,
+                         "Lira\r\n 1.93626999999955E+0003\r\n2\r\nFlgitaly.ico\r\n");
+    std::filesystem::resize_file(kSettingsFileName, std::uintmax_t{2} << 30);  // sparse
+    const std::uint64_t before = test::BytesReadByProcess();
+    Selection selection;
+    {
+        auto reader = TextFileReader::Open(kSettingsFileName);
+        ASSERT_TRUE(reader);
+        ReadSettings(*reader, selection);
+    }
+    EXPECT_LT(test::BytesReadByProcess() - before, 16u * 1024);
+    EXPECT_EQ(selection.MoneyName, "Lira");
+    EXPECT_EQ(selection.Rate, ToReal48(ParseFileReal("1.93626999999955E+0003")));
+    EXPECT_EQ(selection.Decimals, 2);
+    EXPECT_EQ(selection.FlagFile, "Flgitaly.ico");
 }
 
 }  // namespace

@@ -154,7 +154,7 @@ TEST(FlagIconFileTest, EachHoldsA32And16ImageThatTheIconReaderLoads) {
             sizes.push_back(image.size());
         } while (reader.jumpToNextImage());
         EXPECT_EQ(sizes, (std::vector<QSize>{{32, 32}, {16, 16}}));
-        // The program's picture loader takes the larger image.
+        // The program's picture loader takes the image nearest to 32 x 32.
         EXPECT_EQ(LoadPicture(path).size(), QSize(32, 32));
     }
 }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The rates file reader on arbitrary bytes. Reading never fails; each of the
-// twelve texts holds no line end and no Ctrl-Z, and the texts, written with CR LF
-// and read again, come back unchanged.
+// The rates file reader on arbitrary bytes. Reading never fails and gives the
+// same texts however the bytes are cut into chunks; each of the twelve texts
+// holds no line end and no Ctrl-Z, and the texts, written with CR LF and read
+// again, come back unchanged.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,8 +17,8 @@ namespace {
 using kovra::RateTexts;
 using kovra::fuzz::Require;
 
-RateTexts Read(std::string content) {
-    kovra::TextFileReader reader{std::move(content)};
+RateTexts Read(std::string content, std::size_t chunkSize = kovra::TextFileReader::kChunkSize) {
+    kovra::TextFileReader reader{std::move(content), chunkSize};
     RateTexts texts;
     kovra::ReadRates(reader, texts);
     return texts;
@@ -26,7 +27,10 @@ RateTexts Read(std::string content) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const RateTexts texts = Read(std::string(reinterpret_cast<const char*>(data), size));
+    const std::string content(reinterpret_cast<const char*>(data), size);
+    const RateTexts texts = Read(content);
+    Require(Read(content, 1) == texts && Read(content, 7) == texts,
+            "chunk boundaries change nothing");
     std::size_t total = 0;
     std::string written;
     for (const std::string& text : texts) {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file reader on arbitrary bytes. A file is either loaded or ends
-// with the data files' I/O error or an overflow; a loaded selection, written in
-// the file's own form and read again, comes back exactly, rate included.
+// with the data files' I/O error or an overflow, the same however the bytes are
+// cut into chunks; a loaded selection, written in the file's own form and read
+// again, comes back exactly, rate included.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,8 +17,9 @@ namespace {
 using kovra::Selection;
 using kovra::fuzz::Require;
 
-bool Load(std::string content, Selection& selection) {
-    kovra::TextFileReader reader{std::move(content)};
+bool Load(std::string content, Selection& selection,
+          std::size_t chunkSize = kovra::TextFileReader::kChunkSize) {
+    kovra::TextFileReader reader{std::move(content), chunkSize};
     try {
         kovra::ReadSettings(reader, selection);
         return true;
@@ -33,8 +35,15 @@ bool Load(std::string content, Selection& selection) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string content(reinterpret_cast<const char*>(data), size);
     Selection loaded;
-    if (!Load(std::string(reinterpret_cast<const char*>(data), size), loaded))
+    const bool loads = Load(content, loaded);
+    Selection byteByByte;
+    Require(Load(content, byteByByte, 1) == loads, "chunk boundaries change nothing");
+    Require(byteByByte.MoneyName == loaded.MoneyName && byteByByte.Rate == loaded.Rate &&
+                byteByByte.Decimals == loaded.Decimals && byteByByte.FlagFile == loaded.FlagFile,
+            "chunk boundaries change no field");
+    if (!loads)
         return 0;
     for (const std::string* text : {&loaded.MoneyName, &loaded.FlagFile}) {
         Require(text->find_first_of("\r\n\x1a") == std::string::npos,

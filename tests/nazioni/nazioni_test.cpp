@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "nazioni/nazioni.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -11,15 +15,22 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "app/main.h"
 #include "app/settings.h"
 #include "platform/textfile.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/form_fixture.h"
+#include "tests/support/injected_file_calls.h"
+#include "tests/support/recording_messages.h"
+#include "tests/support/work_dir.h"
 
 namespace kovra {
 
@@ -268,6 +279,170 @@ private slots:
         QVERIFY(messages->errors.empty());
         QCOMPARE(test::ReadFileBytes("nazioni.vlt"),
                  std::string(kDefaultRates).substr(0, sizeof kDefaultRates - 3) + "Zloty\r\n");
+    }
+
+    // A rates file that exists but cannot be opened: the table shows its
+    // defaults, and closing it leaves the user's file alone unless a box was
+    // changed. A change is saved once the file can be written again.
+    void unreadableFileIsKeptUnlessTheUserChangesABox_data() {
+        QTest::addColumn<int>("cause");
+        QTest::newRow("held by another writer") << 0;
+        QTest::newRow("lock held, as the file system says") << 1;
+        QTest::newRow("a link that loops") << 2;
+    }
+    void unreadableFileIsKeptUnlessTheUserChangesABox() {
+        QFETCH(int, cause);
+        const std::string rates = "1111,11\r\n" + std::string(kDefaultRates).substr(9);
+        StartQuietly();
+        test::WriteFileBytes("nazioni.vlt", rates);
+        int lockFd = -1;
+        std::optional<test::InjectedFileCalls> calls;
+        if (cause == 0) {
+            lockFd = open("nazioni.vlt", O_RDONLY | O_CLOEXEC);
+            QCOMPARE(flock(lockFd, LOCK_EX), 0);
+        } else if (cause == 1) {
+            calls.emplace().lockError = EWOULDBLOCK;
+        } else {
+            std::filesystem::rename("nazioni.vlt", "saved.vlt");
+            std::filesystem::create_symlink("nazioni.vlt", "nazioni.vlt");
+        }
+        const auto entries = [] {
+            std::vector<std::string> names;
+            for (const auto& entry : std::filesystem::directory_iterator("."))
+                names.push_back(entry.path().filename().string());
+            std::sort(names.begin(), names.end());
+            return names;
+        };
+        const std::vector<std::string> before = entries();
+
+        QCOMPARE(ShownTexts(), DefaultRateTexts(","));
+        QCOMPARE(messages->messages, std::vector<std::string>{kNotFound});
+        QVERIFY(messages->errors.empty());
+        QCOMPARE(entries(), before);
+        if (cause == 2) {
+            QVERIFY(std::filesystem::is_symlink("nazioni.vlt"));
+        } else {
+            QCOMPARE(test::ReadFileBytes("nazioni.vlt"), rates);
+        }
+
+        // A box the user changed is what they asked for: the close saves, and
+        // while the file is still held the texts wait for the next close.
+        messages->Clear();
+        WithTable([](TFormNazioni& table) { table.edSpagna->setText("166"); });
+        if (cause != 2) {
+            QCOMPARE(messages->messages, (std::vector<std::string>{kNotFound, kNotFound}));
+            QCOMPARE(test::ReadFileBytes("nazioni.vlt"), rates);
+            close(lockFd);
+            calls.reset();
+            messages->Clear();
+            QCOMPARE(ShownTexts()[4], std::string("166"));
+        }
+        std::string expected = kDefaultRates;
+        expected.replace(expected.find("166,386"), 7, "166");
+        QCOMPARE(test::ReadFileBytes("nazioni.vlt"), expected);
+    }
+
+    // A read error part-way: the error box, the lines read before it shown, the
+    // rest at their defaults, and the file left alone by the close.
+    void readErrorPartWayKeepsTheLinesReadAndTheFile() {
+        const std::string rates =
+            "1111,11\r\n2,2\r\n3,3\r\n" + std::string(kDefaultRates).substr(22);
+        StartQuietly();
+        test::WriteFileBytes("nazioni.vlt", rates);
+        RateTexts shown;
+        {
+            test::InjectedFileCalls calls;
+            calls.readErrorAfter = std::string("1111,11\r\n2,2\r\n3").size();
+            shown = ShownTexts();
+        }
+        QCOMPARE(messages->errors, std::vector<std::string>{"I/O error 5."});
+        QVERIFY(messages->messages.empty());
+        RateTexts expected = DefaultRateTexts(",");
+        expected[0] = "1111,11";
+        expected[1] = "2,2";
+        QCOMPARE(shown, expected);
+        QCOMPARE(test::ReadFileBytes("nazioni.vlt"), rates);
+    }
+
+    // The same with an error of the system itself: /proc/self/mem opens as a
+    // plain file, and reading it at address 0 fails with EIO.
+    void realReadErrorLeavesTheFileAlone() {
+        StartQuietly();
+        std::filesystem::create_symlink("/proc/self/mem", "nazioni.vlt");
+        QCOMPARE(ShownTexts(), DefaultRateTexts(","));
+        QCOMPARE(messages->errors, std::vector<std::string>{"I/O error 5."});
+        QVERIFY(messages->messages.empty());
+        QVERIFY(std::filesystem::is_symlink("nazioni.vlt"));
+        QCOMPARE(std::filesystem::read_symlink("nazioni.vlt").string(),
+                 std::string("/proc/self/mem"));
+    }
+
+    // Lines that are not UTF-8, control characters from a hand-edited file, a
+    // line longer than a box takes: shown as readable text, and written back
+    // byte for byte unless the user changes the box.
+    void bytesAreKeptUnlessTheBoxChanges() {
+        const std::string longRate = std::string(40000, '1') + ",5";
+        const std::string rates =
+            "1936,27\r\n\x01"
+            "1,170\t\r\n" +
+            longRate + "\r\n1,95583\r\n" +
+            "166,386\r\n2,203\r\n0,71\r\n130,960\r\n40,339\r\n1,61\r\n" +
+            "7,5\xA0\r\nCorona \x9A\r\n";
+        StartQuietly();
+        test::WriteFileBytes("nazioni.vlt", rates);
+        WithTable([](TFormNazioni& table) {
+            QCOMPARE(table.edFreeName->text(), QString::fromUtf8("Corona \u0161"));
+            QCOMPARE(table.edFree->text(), QString::fromUtf8("7,5\u00A0"));
+        });
+        QVERIFY(messages->messages.empty());
+        QVERIFY(messages->errors.empty());
+        QCOMPARE(test::ReadFileBytes("nazioni.vlt"), rates);
+
+        // A box the user changed is saved as what it now shows.
+        WithTable([](TFormNazioni& table) {
+            table.edFreeName->setText(QString::fromUtf8("Corona \u017E"));
+        });
+        std::string expected = rates;
+        expected.replace(expected.find("Corona \x9A"), 8, "Corona \xC5\xBE");
+        QCOMPARE(test::ReadFileBytes("nazioni.vlt"), expected);
+    }
+
+    // A text that would not read back as one line never reaches the file, even
+    // when set by the program rather than typed: the box keeps its first line
+    // without control characters, and the close writes the twelve lines. (The
+    // line writer's own refusal is the text file's last guard, tested there.)
+    void textThatIsNotOneLineNeverReachesTheFile_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("CR LF after a rate") << "edItalia"
+                                            << "1936,27\r\n"
+                                            << "1936,27";
+        QTest::newRow("LF in the free name") << "edFreeName"
+                                             << "Zlo\nty"
+                                             << "Zlo";
+        QTest::newRow("Ctrl-Z in the free name") << "edFreeName"
+                                                 << "Zloty\x1a"
+                                                 << "Zloty";
+    }
+    void textThatIsNotOneLineNeverReachesTheFile() {
+        QFETCH(QString, box);
+        QFETCH(QString, text);
+        QFETCH(QString, kept);
+        StartQuietly();
+        test::WriteFileBytes("nazioni.vlt", kDefaultRates);
+        WithTable([&](TFormNazioni& table) {
+            QLineEdit* edit = table.findChild<QLineEdit*>(box);
+            edit->setText(text);
+            QCOMPARE(edit->text(), kept);
+        });
+        QVERIFY(messages->errors.empty());
+        RateTexts expected = DefaultRateTexts(",");
+        expected[box == "edItalia" ? 0 : kFreeNameLine] = kept.toStdString();
+        std::string bytes;
+        for (const std::string& line : expected)
+            bytes += line + "\r\n";
+        QCOMPARE(test::ReadFileBytes("nazioni.vlt"), bytes);
     }
 
     // The program ending while the table is open: by the main window's close

@@ -1,15 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "nazioni/rates_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
 #include "platform/exceptions.h"
 #include "platform/textfile.h"
+#include "tests/support/bytes_read.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/injected_file_calls.h"
 #include "tests/support/work_dir.h"
 
 namespace kovra {
@@ -109,12 +114,12 @@ TEST(RatesFile, ReadingRules) {
 
 TEST(RatesFile, SavedTextsReadBackExactly) {
     TempWorkDir dir;
-    const RateTexts texts{" 1936,27 ", "",     "abc",  std::string(1000, '7'),
-                          "1.5E3",     "-0,5", "0,71", "Ünïcode €",
-                          "\t",        "1,61", "12",   "Zloty "};
+    const RateTexts texts{" 1936,27 ", "",     "abc",          std::string(100000, '7'),
+                          "1.5E3",     "-0,5", "0,71",         "Ünïcode €",
+                          "\t\x01",    "1,61", "K\xf8ge \x9a", "Zloty "};
     ASSERT_TRUE(SaveRatesFile(kRatesFileName, texts));
     RateTexts loaded = Filled("old");
-    ASSERT_TRUE(LoadRatesFile(kRatesFileName, loaded));
+    ASSERT_EQ(LoadRatesFile(kRatesFileName, loaded), std::nullopt);
     EXPECT_EQ(loaded, texts);
 }
 
@@ -128,8 +133,48 @@ TEST(RatesFile, SaveReplacesTheWholeFile) {
 TEST(RatesFile, MissingFileLeavesTheTextsAlone) {
     TempWorkDir dir;
     RateTexts texts = DefaultRateTexts(".");
-    EXPECT_FALSE(LoadRatesFile(kRatesFileName, texts));
+    EXPECT_EQ(LoadRatesFile(kRatesFileName, texts), OpenFailure::Missing);
     EXPECT_EQ(texts, DefaultRateTexts("."));
+}
+
+// A file that exists but that another writer holds: it is not read, and the
+// caller learns that it is there.
+TEST(RatesFile, FileHeldByAnotherWriterIsUnavailable) {
+    TempWorkDir dir;
+    WriteFileBytes(kRatesFileName, kDefaultFile);
+    const int lockFd = open(kRatesFileName, O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(lockFd, LOCK_EX), 0);
+    RateTexts texts = Filled("old");
+    EXPECT_EQ(LoadRatesFile(kRatesFileName, texts), OpenFailure::Unavailable);
+    EXPECT_EQ(texts, Filled("old"));
+    close(lockFd);
+}
+
+// A read error part-way: the lines before it have their texts, the failing one
+// and those after it keep theirs.
+TEST(RatesFile, ReadErrorPartWayKeepsTheLinesReadBeforeIt) {
+    TempWorkDir dir;
+    WriteFileBytes(kRatesFileName, kDefaultFile);
+    test::InjectedFileCalls calls;
+    calls.readErrorAfter = std::string("1936,27\r\n1,170\r\n6,5").size();
+    RateTexts texts = Filled("old");
+    EXPECT_THROW(LoadRatesFile(kRatesFileName, texts), EInOutError);
+    RateTexts expected = Filled("old");
+    expected[0] = "1936,27";
+    expected[1] = "1,170";
+    EXPECT_EQ(texts, expected);
+}
+
+// The twelve lines of a file padded to 2 GB load without the padding being read.
+TEST(RatesFile, PaddedFileIsReadOnlyAsFarAsItsTwelveLines) {
+    TempWorkDir dir;
+    WriteFileBytes(kRatesFileName, kDefaultFile);
+    std::filesystem::resize_file(kRatesFileName, std::uintmax_t{2} << 30);  // sparse
+    const std::uint64_t before = test::BytesReadByProcess();
+    RateTexts texts;
+    EXPECT_EQ(LoadRatesFile(kRatesFileName, texts), std::nullopt);
+    EXPECT_LT(test::BytesReadByProcess() - before, 16u * 1024);
+    EXPECT_EQ(texts, DefaultRateTexts(","));
 }
 
 TEST(RatesFile, UnwritableFileOrFolderIsLeftAsItWas) {
@@ -141,7 +186,7 @@ TEST(RatesFile, UnwritableFileOrFolderIsLeftAsItWas) {
     WriteFileBytes(kRatesFileName, old);
     ASSERT_EQ(chmod(kRatesFileName, 0444), 0);
     RateTexts loaded;
-    EXPECT_TRUE(LoadRatesFile(kRatesFileName, loaded));
+    EXPECT_EQ(LoadRatesFile(kRatesFileName, loaded), std::nullopt);
     EXPECT_EQ(loaded[0], "old");
     EXPECT_FALSE(SaveRatesFile(kRatesFileName, texts));
     EXPECT_EQ(ReadFileBytes(kRatesFileName), old);

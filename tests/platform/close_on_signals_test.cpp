@@ -1,16 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/close_on_signals.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <csignal>
 #include <memory>
 #include <stdexcept>
 
 #include "app/main.h"
+#include "nazioni/nazioni.h"
 #include "platform/application.h"
 #include "tests/support/form_fixture.h"
 #include "tests/support/recording_messages.h"
@@ -57,6 +61,7 @@ private slots:
         QTest::addColumn<bool>("hidden");
         QTest::newRow("SIGTERM") << SIGTERM << false;
         QTest::newRow("SIGINT") << SIGINT << false;
+        QTest::newRow("SIGHUP") << SIGHUP << false;
         // In tray mode the main window is hidden; a logout still ends the program.
         QTest::newRow("SIGTERM, window hidden") << SIGTERM << true;
     }
@@ -125,6 +130,52 @@ private slots:
         again.SetWindow(&window);
         std::raise(SIGTERM);
         QTRY_COMPARE(window.closeEvents, 1);
+    }
+
+    // A signal while the currency table is open ends the program as the title
+    // bar would: the table closes first and saves its rates, then the main
+    // window closes and the message loop ends. SIGHUP, sent when the terminal or
+    // the remote login the program was started from goes away, is one of them.
+    void signalWithTheCurrencyTableOpenSavesItsRatesAndEnds_data() {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGHUP") << SIGHUP;
+    }
+    void signalWithTheCurrencyTableOpenSavesItsRatesAndEnds() {
+        QFETCH(int, signalNumber);
+        test::TempWorkDir dir;
+        test::RecordingMessages messages;
+        const std::string rates =
+            "1936,27\r\n1,170\r\n6,559\r\n1,95583\r\n166,386\r\n2,203\r\n0,71\r\n"
+            "130,960\r\n40,339\r\n1,61\r\n0\r\n\r\n";
+        test::WriteFileBytes("nazioni.vlt", rates);
+
+        auto form = std::make_unique<TForm1>();
+        CloseOnSignals closer;  // the program's set of signals
+        closer.SetWindow(form.get());
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        bool typed = false;
+        QTimer::singleShot(0, form.get(), [&] {
+            QTimer::singleShot(0, form.get(), [&] {
+                if (FormNazioni != nullptr) {
+                    FormNazioni->edSpagna->setText("166");
+                    typed = true;
+                }
+                std::raise(signalNumber);
+            });
+            form->Nazioni1Click();
+        });
+        QApplication::exec();  // returns once the main window has closed
+
+        QVERIFY(typed);
+        QCOMPARE(FormNazioni, nullptr);
+        QVERIFY(!form->isVisible());
+        std::string expected = rates;
+        expected.replace(expected.find("166,386"), 7, "166");
+        QCOMPARE(test::ReadFileBytes("nazioni.vlt"), expected);
+        QVERIFY(messages.errors.empty());
     }
 
     // The main window closes as its title bar's close button closes it: the

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Saves and loads of the two data files under injected faults: read-only file and
-// folder, a working directory that is gone, a file held by another writer, and a
-// write that fails part-way. Every save must end in the file's message or the
-// error box, leave the program running and the file on disk as it was, and leave
-// nothing behind that would stop the next save.
+// folder, a working directory that is gone, a file held by another writer, a
+// write that fails part-way, and lock calls that fail as file systems make them
+// fail. Every save that fails must end in the file's message or the error box,
+// leave the program running and the file on disk as it was, and leave nothing
+// behind that would stop the next save. A file system that cannot lock at all
+// is read and written without the lock.
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -13,7 +15,10 @@
 
 #include <QLineEdit>
 #include <QTest>
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <set>
@@ -24,6 +29,7 @@
 #include "platform/application.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/form_fixture.h"
+#include "tests/support/injected_file_calls.h"
 #include "tests/support/worked_example.h"
 
 namespace kovra {
@@ -39,7 +45,23 @@ enum class Fault {
     LockedByChildProcess,
     WriteFailsPartWay,
     FifoInPlaceOfTheFile,
+    // The lock call fails with EWOULDBLOCK: another writer holds the lock.
+    LockHeld,
+    // The lock call fails because the file system cannot lock: no lock daemon,
+    // a file system without lock support.
+    LockFailsENOLCK,
+    LockFailsEBADF,
+    LockFailsEOPNOTSUPP,
+    LockFailsEINVAL,
 };
+
+const Fault kFileSystemCannotLock[] = {Fault::LockFailsENOLCK, Fault::LockFailsEBADF,
+                                       Fault::LockFailsEOPNOTSUPP, Fault::LockFailsEINVAL};
+
+bool FileSystemCannotLock(Fault fault) {
+    return std::find(std::begin(kFileSystemCannotLock), std::end(kFileSystemCannotLock), fault) !=
+           std::end(kFileSystemCannotLock);
+}
 
 const char kRates[] =
     "1111,11\r\n1,170\r\n6,559\r\n1,95583\r\n166,386\r\n2,203\r\n0,71\r\n130,960\r\n"
@@ -96,6 +118,21 @@ public:
             case Fault::WriteFailsPartWay:
                 sizeLimit_.emplace(16);  // less than either file's new content
                 break;
+            case Fault::LockHeld:
+                calls_.emplace().lockError = EWOULDBLOCK;
+                break;
+            case Fault::LockFailsENOLCK:
+                calls_.emplace().lockError = ENOLCK;
+                break;
+            case Fault::LockFailsEBADF:
+                calls_.emplace().lockError = EBADF;
+                break;
+            case Fault::LockFailsEOPNOTSUPP:
+                calls_.emplace().lockError = EOPNOTSUPP;
+                break;
+            case Fault::LockFailsEINVAL:
+                calls_.emplace().lockError = EINVAL;
+                break;
         }
     }
 
@@ -122,6 +159,13 @@ public:
                 break;
             case Fault::WriteFailsPartWay:
                 sizeLimit_.reset();
+                break;
+            case Fault::LockHeld:
+            case Fault::LockFailsENOLCK:
+            case Fault::LockFailsEBADF:
+            case Fault::LockFailsEOPNOTSUPP:
+            case Fault::LockFailsEINVAL:
+                calls_.reset();
                 break;
         }
     }
@@ -163,6 +207,7 @@ private:
     pid_t child_ = -1;
     int releaseFd_ = -1;
     std::optional<test::FileSizeLimit> sizeLimit_;
+    std::optional<test::InjectedFileCalls> calls_;
 };
 
 void AddFaultRows(std::initializer_list<Fault> faults) {
@@ -174,6 +219,11 @@ void AddFaultRows(std::initializer_list<Fault> faults) {
         {Fault::LockedByChildProcess, "locked by a child process"},
         {Fault::WriteFailsPartWay, "write fails part-way"},
         {Fault::FifoInPlaceOfTheFile, "a FIFO in place of the file"},
+        {Fault::LockHeld, "lock held (EWOULDBLOCK)"},
+        {Fault::LockFailsENOLCK, "no lock daemon (ENOLCK)"},
+        {Fault::LockFailsEBADF, "lock refused (EBADF)"},
+        {Fault::LockFailsEOPNOTSUPP, "no lock support (EOPNOTSUPP)"},
+        {Fault::LockFailsEINVAL, "lock refused (EINVAL)"},
     };
     for (DataFile file : {DataFile::Settings, DataFile::Rates}) {
         for (Fault fault : faults) {
@@ -229,7 +279,7 @@ private slots:
         QTest::addColumn<int>("fault");
         AddFaultRows({Fault::ReadOnlyFile, Fault::ReadOnlyFolder, Fault::MissingWorkingDirectory,
                       Fault::LockedThroughAnotherOpen, Fault::LockedByChildProcess,
-                      Fault::WriteFailsPartWay, Fault::FifoInPlaceOfTheFile});
+                      Fault::WriteFailsPartWay, Fault::FifoInPlaceOfTheFile, Fault::LockHeld});
     }
     void saveUnderFault() {
         QFETCH(int, file);
@@ -278,23 +328,57 @@ private slots:
         QCOMPARE(FolderEntries(dir->Path()), entries);
     }
 
-    // Loading needs only read access: read-only files and folders load; a missing
-    // working directory, a file that another process is writing and something
-    // other than a plain file do not.
+    // Where the file system cannot lock, the save replaces the file all the same,
+    // atomically, and leaves nothing behind.
+    void saveWithoutLocking_data() {
+        QTest::addColumn<int>("file");
+        QTest::addColumn<int>("fault");
+        AddFaultRows({Fault::LockFailsENOLCK, Fault::LockFailsEBADF, Fault::LockFailsEOPNOTSUPP,
+                      Fault::LockFailsEINVAL});
+    }
+    void saveWithoutLocking() {
+        QFETCH(int, file);
+        QFETCH(int, fault);
+        const auto dataFile = static_cast<DataFile>(file);
+        const std::string path = dir->Path() + "/" + FileName(dataFile);
+        StartWithFiles();
+        CreateWindows(dataFile);
+        form->MoneyName = "Marco";
+        if (table)
+            table->edItalia->setText("2222,22");
+        const std::set<std::string> entries = FolderEntries(dir->Path());
+        {
+            InjectedFault injected(static_cast<Fault>(fault), FileName(dataFile));
+            Save(dataFile);
+        }
+        QVERIFY(messages->messages.empty());
+        QVERIFY(messages->errors.empty());
+        const std::string after = test::ReadFileBytes(path);
+        QVERIFY(after.find(dataFile == DataFile::Settings ? "Marco\r\n" : "2222,22\r\n") == 0);
+        QCOMPARE(FolderEntries(dir->Path()), entries);
+    }
+
+    // Loading needs only read access: read-only files and folders load, and so
+    // do files on a file system that cannot lock; a missing working directory, a
+    // file that another process is writing and something other than a plain file
+    // do not. A rates file that is there but could not be read is left as it was
+    // when the table closes.
     void loadUnderFault_data() {
         QTest::addColumn<int>("file");
         QTest::addColumn<int>("fault");
         AddFaultRows({Fault::ReadOnlyFile, Fault::ReadOnlyFolder, Fault::MissingWorkingDirectory,
                       Fault::LockedThroughAnotherOpen, Fault::LockedByChildProcess,
-                      Fault::FifoInPlaceOfTheFile});
+                      Fault::FifoInPlaceOfTheFile, Fault::LockHeld, Fault::LockFailsENOLCK,
+                      Fault::LockFailsEBADF, Fault::LockFailsEOPNOTSUPP, Fault::LockFailsEINVAL});
     }
     void loadUnderFault() {
         QFETCH(int, file);
         QFETCH(int, fault);
         const auto dataFile = static_cast<DataFile>(file);
         const auto injectedFault = static_cast<Fault>(fault);
-        const bool loads =
-            injectedFault == Fault::ReadOnlyFile || injectedFault == Fault::ReadOnlyFolder;
+        const bool loads = injectedFault == Fault::ReadOnlyFile ||
+                           injectedFault == Fault::ReadOnlyFolder ||
+                           FileSystemCannotLock(injectedFault);
         StartWithFiles();
         if (dataFile == DataFile::Rates) {
             form = std::make_unique<TForm1>();  // loads the settings before the fault
@@ -323,6 +407,15 @@ private slots:
         } else {
             QCOMPARE(table->edItalia->text(), QString(loads ? "1111,11" : "1936,27"));
             QCOMPARE(table->edFreeName->text(), QString(loads ? "Dracma" : ""));
+            // Without a working directory the file is not there as far as the
+            // table can tell; any other file it could not read stays the user's.
+            if (!loads && injectedFault != Fault::MissingWorkingDirectory) {
+                messages->Clear();
+                Save(dataFile);
+                QVERIFY(messages->messages.empty());
+                QVERIFY(messages->errors.empty());
+                QCOMPARE(test::ReadFileBytes("nazioni.vlt"), std::string(kRates));
+            }
         }
     }
 };

@@ -1,12 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/textfile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "platform/exceptions.h"
+#include "tests/support/bytes_read.h"
+#include "tests/support/injected_file_calls.h"
 #include "tests/support/work_dir.h"
 
 namespace kovra {
@@ -33,20 +41,29 @@ TEST(TextFileReader, LineEndsAndEndOfFile) {
          {"a", "", ""}},  // Ctrl-Z ends the file
         {"", {"", ""}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(std::string(c.content)));
-        TextFileReader reader{std::string(c.content)};
-        for (const std::string& expected : c.lines)
-            EXPECT_EQ(reader.ReadLine(), expected);
+    // A chunk may end anywhere, between a CR and its LF too.
+    for (const std::size_t chunkSize :
+         {std::size_t{1}, std::size_t{2}, TextFileReader::kChunkSize}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::PrintToString(std::string(c.content)) + " in chunks of " +
+                         std::to_string(chunkSize));
+            TextFileReader reader{std::string(c.content), chunkSize};
+            for (const std::string& expected : c.lines)
+                EXPECT_EQ(reader.ReadLine(), expected);
+        }
     }
 }
 
 TEST(TextFileReader, NumbersSkipBlanksAcrossLinesAndIgnoreTheRestOfTheirLine) {
-    TextFileReader reader{std::string("\r\n  \t1.5 words\r\n\r\n42\nnext\r\n")};
-    EXPECT_EQ(reader.ReadNumber(64), "1.5");
-    EXPECT_EQ(reader.ReadNumber(32), "42");
-    EXPECT_EQ(reader.ReadLine(), "next");
-    EXPECT_EQ(reader.ReadNumber(32), "");  // end of file
+    for (const std::size_t chunkSize :
+         {std::size_t{1}, std::size_t{3}, TextFileReader::kChunkSize}) {
+        SCOPED_TRACE(chunkSize);
+        TextFileReader reader{std::string("\r\n  \t1.5 words\r\n\r\n42\nnext\r\n"), chunkSize};
+        EXPECT_EQ(reader.ReadNumber(64), "1.5");
+        EXPECT_EQ(reader.ReadNumber(32), "42");
+        EXPECT_EQ(reader.ReadLine(), "next");
+        EXPECT_EQ(reader.ReadNumber(32), "");  // end of file
+    }
 }
 
 TEST(TextFileReader, LongNumberIsCutAtItsLimit) {
@@ -59,6 +76,62 @@ TEST(TextFileReader, LongLineIsReadWhole) {
     const std::string longText(1000, 'x');
     TextFileReader reader{longText + "\r\n"};
     EXPECT_EQ(reader.ReadLine(), longText);
+}
+
+// A line is read whole across any number of chunks, however long.
+TEST(TextFileReader, LineLongerThanManyChunksIsReadWholeFromAFile) {
+    TempWorkDir dir;
+    std::string longText(40 * TextFileReader::kChunkSize + 7, 'x');
+    longText[TextFileReader::kChunkSize - 1] = '\n';  // a lone LF ends a line, at a chunk's end
+    WriteFileBytes("f.txt", longText + "\r\nlast");
+    auto reader = TextFileReader::Open("f.txt");
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->ReadLine(), longText.substr(0, TextFileReader::kChunkSize - 1));
+    EXPECT_EQ(reader->ReadLine(), longText.substr(TextFileReader::kChunkSize));
+    EXPECT_EQ(reader->ReadLine(), "last");
+    EXPECT_EQ(reader->ReadLine(), "");
+}
+
+// The reader takes from the file only the chunks that hold the lines asked for:
+// what lies behind them is never read, however large.
+TEST(TextFileReader, ReadsOnlyAsFarAsItsLinesAreAskedFor) {
+    TempWorkDir dir;
+    WriteFileBytes("big.txt", "first\r\nsecond\r\n");
+    std::filesystem::resize_file("big.txt", std::uintmax_t{2} << 30);  // sparse: no room taken
+    const std::uint64_t before = test::BytesReadByProcess();
+    {
+        auto reader = TextFileReader::Open("big.txt");
+        ASSERT_TRUE(reader);
+        EXPECT_EQ(reader->ReadLine(), "first");
+        EXPECT_EQ(reader->ReadLine(), "second");
+    }
+    EXPECT_LT(test::BytesReadByProcess() - before, 16u * 1024);
+}
+
+// A read error part-way ends the reading with the platform's I/O error; what was
+// read before it has been handed out.
+TEST(TextFileReader, ReadErrorPartWayComesAfterTheLinesBeforeIt) {
+    TempWorkDir dir;
+    WriteFileBytes("f.txt", "one\r\ntwo\r\nthree\r\n");
+    test::InjectedFileCalls calls;
+    calls.readErrorAfter = 7;  // the disk fails inside the second line
+    auto reader = TextFileReader::Open("f.txt");
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->ReadLine(), "one");
+    try {
+        reader->ReadLine();
+        ADD_FAILURE() << "no error";
+    } catch (const EInOutError& error) {
+        EXPECT_STREQ(error.what(), "I/O error 5");
+    }
+}
+
+// A file whose reads fail at once: /proc/self/mem is a plain file that opens,
+// and reading it at address 0, which nothing maps, fails with EIO.
+TEST(TextFileReader, RealReadErrorIsRaised) {
+    auto reader = TextFileReader::Open("/proc/self/mem");
+    ASSERT_TRUE(reader);
+    EXPECT_THROW(reader->ReadLine(), EInOutError);
 }
 
 TEST(ParseFileReal, Syntax) {
@@ -91,13 +164,16 @@ TEST(ParseFileInteger, Syntax) {
         const char* text;
         std::int32_t value;
     };
-    for (const Case& c : {Case{"2", 2}, Case{"300", 300}, Case{"-1", -1}, Case{"+7", 7},
-                          Case{"$A", 10}, Case{"$ff", 255}, Case{"", 0},
-                          Case{"2147483647", 2147483647}, Case{"-2147483648", INT32_MIN}}) {
+    for (const Case& c :
+         {Case{"2", 2}, Case{"300", 300}, Case{"-1", -1}, Case{"+7", 7}, Case{"$A", 10},
+          Case{"$ff", 255}, Case{"", 0}, Case{"2147483647", 2147483647},
+          Case{"-2147483648", INT32_MIN}, Case{"$00000000A", 10}, Case{"$7FFFFFFF", INT32_MAX},
+          Case{"$0000000000000000000000000000001", 1}, Case{"$0", 0}}) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(ParseFileInteger(c.text), c.value);
     }
-    for (const char* invalid : {"5.0", "$", "-", "2147483648", "$G", "1e2", "0x1"}) {
+    for (const char* invalid : {"5.0", "$", "-", "2147483648", "$G", "1e2", "0x1", "$80000000",
+                                "$FFFFFFFF", "$100000000", "$-1", "$+1", "$1G"}) {
         SCOPED_TRACE(invalid);
         EXPECT_THROW(ParseFileInteger(invalid), EInOutError);
     }
@@ -171,11 +247,156 @@ TEST(TextFileWriter, ReplacesTheFileALinkPointsToAndKeepsTheLink) {
     EXPECT_EQ(ReadFileBytes("elsewhere/f.txt"), "new\r\n");
 }
 
-TEST(TextFileReader, MissingFileOrFolderCannotBeOpened) {
+// A file that is not there is told apart from one that exists but cannot be
+// read now.
+TEST(TextFileReader, OpenTellsAMissingFileFromOneThatCannotBeRead) {
     TempWorkDir dir;
-    EXPECT_FALSE(TextFileReader::Open("missing.txt"));
     std::filesystem::create_directory("folder.txt");
-    EXPECT_FALSE(TextFileReader::Open("folder.txt"));
+    ASSERT_EQ(mkfifo("fifo.txt", 0644), 0);
+    std::filesystem::create_symlink("loop.txt", "loop.txt");
+    std::filesystem::create_symlink("nowhere.txt", "dangling.txt");
+    std::filesystem::create_symlink("/dev/zero", "zero.txt");
+    WriteFileBytes("locked.txt", "text\r\n");
+    const int lockFd = open("locked.txt", O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(lockFd, LOCK_EX), 0);  // as another writer holds it
+
+    struct Case {
+        const char* path;
+        OpenFailure failure;
+    };
+    const Case cases[] = {
+        {"missing.txt", OpenFailure::Missing},    {"dangling.txt", OpenFailure::Missing},
+        {"folder.txt", OpenFailure::Unavailable}, {"fifo.txt", OpenFailure::Unavailable},
+        {"loop.txt", OpenFailure::Unavailable},   {"zero.txt", OpenFailure::Unavailable},
+        {"/dev/null", OpenFailure::Unavailable},  {"locked.txt", OpenFailure::Unavailable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        OpenFailure failure =
+            c.failure == OpenFailure::Missing ? OpenFailure::Unavailable : OpenFailure::Missing;
+        EXPECT_FALSE(TextFileReader::Open(c.path, &failure));
+        EXPECT_EQ(failure, c.failure);
+    }
+    close(lockFd);
+    EXPECT_TRUE(TextFileReader::Open("locked.txt"));
+}
+
+// Only a lock that another process holds stops reading and writing. Where the
+// file system cannot lock, files are read and replaced without the lock.
+TEST(TextFiles, OnlyALockHeldByAnotherStopsThem) {
+    struct Case {
+        const char* name;
+        int error;
+        bool usable;
+    };
+    const Case cases[] = {
+        {"ENOLCK", ENOLCK, true},
+        {"EBADF", EBADF, true},
+        {"EOPNOTSUPP", EOPNOTSUPP, true},
+        {"EINVAL", EINVAL, true},
+        {"EWOULDBLOCK", EWOULDBLOCK, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempWorkDir dir;
+        WriteFileBytes("f.txt", "old\r\n");
+        test::InjectedFileCalls calls;
+        calls.lockError = c.error;
+
+        OpenFailure failure = OpenFailure::Missing;
+        auto reader = TextFileReader::Open("f.txt", &failure);
+        EXPECT_EQ(bool(reader), c.usable);
+        if (reader) {
+            EXPECT_EQ(reader->ReadLine(), "old");
+        } else {
+            EXPECT_EQ(failure, OpenFailure::Unavailable);
+        }
+        reader.reset();
+
+        auto writer = TextFileWriter::Create("f.txt");
+        EXPECT_EQ(bool(writer), c.usable);
+        if (writer) {
+            writer->WriteLine("new");
+            writer->Commit();
+        }
+        EXPECT_EQ(ReadFileBytes("f.txt"), c.usable ? "new\r\n" : "old\r\n");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
+                                std::filesystem::directory_iterator()),
+                  1);
+    }
+}
+
+// A lock call interrupted by a signal is made again.
+TEST(TextFiles, InterruptedLockIsTakenAgain) {
+    TempWorkDir dir;
+    WriteFileBytes("f.txt", "old\r\n");
+    struct InterruptedOnce : FileCalls {
+        int calls = 0;
+        int Lock(int fd, int operation) override {
+            return ++calls == 1 ? EINTR : FileCalls::Lock(fd, operation);
+        }
+    } interrupted;
+    FileCalls* previous = SetFileCalls(&interrupted);
+    auto writer = TextFileWriter::Create("f.txt");
+    SetFileCalls(previous);
+    ASSERT_TRUE(writer);
+    EXPECT_EQ(interrupted.calls, 2);
+}
+
+// The reader's shared lock goes on its descriptor for reading; the writer's
+// exclusive lock on a descriptor open for writing, which NFS needs.
+TEST(TextFiles, LocksAreTakenOnDescriptorsOfTheRightKind) {
+    TempWorkDir dir;
+    WriteFileBytes("f.txt", "old\r\n");
+    struct Recording : FileCalls {
+        std::vector<std::pair<int, int>> locks;  // operation, access mode
+        int Lock(int fd, int operation) override {
+            locks.emplace_back(operation & ~LOCK_NB, fcntl(fd, F_GETFL) & O_ACCMODE);
+            return FileCalls::Lock(fd, operation);
+        }
+    } recording;
+    FileCalls* previous = SetFileCalls(&recording);
+    EXPECT_TRUE(TextFileReader::Open("f.txt"));
+    auto writer = TextFileWriter::Create("f.txt");
+    SetFileCalls(previous);
+    ASSERT_TRUE(writer);
+    const std::vector<std::pair<int, int>> expected = {{LOCK_SH, O_RDONLY}, {LOCK_EX, O_WRONLY}};
+    EXPECT_EQ(recording.locks, expected);
+}
+
+// The last guard of the file format: a text with a line break or a Ctrl-Z would
+// not read back as the one line it was written as.
+TEST(TextFileWriter, RefusesLineBreaksAndCtrlZAndLeavesTheFileAsItWas) {
+    struct Case {
+        std::string text;
+        const char* message;
+    };
+    const char* const lineBreak = "The text holds a line break and cannot be saved as one line";
+    const Case cases[] = {
+        {"1936,27\r\n", lineBreak},
+        {"a\rb", lineBreak},
+        {"\n", lineBreak},
+        {"Lira\x1a", "The text holds an end-of-file character (Ctrl-Z) and cannot be saved"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
+        TempWorkDir dir;
+        WriteFileBytes("f.txt", "old\r\n");
+        auto writer = TextFileWriter::Create("f.txt");
+        ASSERT_TRUE(writer);
+        writer->WriteLine("first");
+        try {
+            writer->WriteLine(c.text);
+            ADD_FAILURE() << "accepted";
+        } catch (const EInOutError& error) {
+            EXPECT_STREQ(error.what(), c.message);
+        }
+        writer.reset();
+        EXPECT_EQ(ReadFileBytes("f.txt"), "old\r\n");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
+                                std::filesystem::directory_iterator()),
+                  1);
+    }
 }
 
 }  // namespace
