@@ -12,5 +12,7 @@ scripts/packages.sh "${packages[@]}" dpkg-dev file
 
 cmake -S . -B build/package -DCMAKE_BUILD_TYPE=Release -DKOVRA_BUILD_TESTS=OFF
 cmake --build build/package -j"$(nproc)"
+# Only the package made now is left there.
+rm -f build/package/kovra_*.deb
 (cd build/package && cpack -G DEB)
 ls build/package/kovra_*.deb

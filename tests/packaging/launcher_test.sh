@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The installed launcher and desktop entry. Installs the build into a temporary
-# prefix, puts a recording program in place of kovra (the launcher's job ends at
-# exec) and checks the working directory it gets, the seeding of the data files
-# and that nothing the user already has is replaced.
+# prefix, checks the installed files (among them the manual pages, the
+# changelog, the copyright file and the AppStream metainfo), puts a recording
+# program in place of kovra (the launcher's job ends at exec) and checks the
+# working directory it gets, the seeding of the data files and that nothing the
+# user already has is replaced.
 #
-# Usage: launcher_test.sh CMAKE BUILD_DIR
+# Usage: launcher_test.sh CMAKE BUILD_DIR VERSION
 set -uo pipefail
 
 cmake_command=$1
 build_dir=$2
+version=$3
 
 failures=0
 passes=0
@@ -48,6 +51,43 @@ for size in 16 32 48 64 128 256; do
     check "hicolor icon ${size}x${size}" test -s "$prefix/share/icons/hicolor/${size}x${size}/apps/kovra.png"
 done
 check "launcher is POSIX sh" sh -n "$launcher"
+
+# Manual pages and the changelog as Debian wants them: gzip -9 without a file
+# name or time stamp, so that the package's bytes do not depend on the build.
+gzip_9n() {
+    [ "$(od -An -N10 -tx1 "$1" | tr -d ' \n')" = 1f8b0800000000000203 ] && gzip -t "$1"
+}
+man1="$prefix/share/man/man1"
+doc="$prefix/share/doc/kovra"
+for page in kovra kovra-launcher; do
+    check "manual page $page(1) compressed with gzip -9n" gzip_9n "$man1/$page.1.gz"
+    name_line="${page//-/\\-} \\- "  # the NAME line in troff, as kovra\-launcher \- ...
+    check "manual page $page(1) names its command" grep -qF -- "$name_line" <(zcat "$man1/$page.1.gz")
+    check "manual page $page(1) is of Kovra $version" \
+        grep -q "^\.TH .* \"Kovra $version\"" <(zcat "$man1/$page.1.gz")
+done
+check "changelog compressed with gzip -9n" gzip_9n "$doc/changelog.gz"
+check "changelog's latest entry is version $version" \
+    test "$(zcat "$doc/changelog.gz" | sed -n '1s/^kovra (\([^)]*\)).*/\1/p')" = "$version"
+check "copyright file in the machine-readable format" \
+    grep -qx "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" \
+    <(head -n 1 "$doc/copyright")
+
+# The AppStream metainfo: named after its id, and its latest release, desktop
+# entry and program are the installed ones.
+metainfo=("$prefix"/share/metainfo/*.metainfo.xml)
+metainfo_value() {  # metainfo_value SED_EXPRESSION: the first match
+    sed -n "$1" "${metainfo[0]}" | head -n 1
+}
+check "one metainfo file installed (found ${#metainfo[@]})" test "${#metainfo[@]}" -eq 1 -a -f "${metainfo[0]}"
+check "metainfo file named after its id" test "$(basename -- "${metainfo[0]}")" = \
+    "$(metainfo_value 's:.*<id>\(.*\)</id>.*:\1:p').metainfo.xml"
+check "metainfo's latest release is $version" \
+    test "$(metainfo_value 's:.*<release version="\([^"]*\)".*:\1:p')" = "$version"
+check "metainfo launches the installed desktop entry" test "$(metainfo_value \
+    's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:p')" = "$(basename -- "$desktop")"
+provided=$(metainfo_value 's:.*<binary>\(.*\)</binary>.*:\1:p')
+check "metainfo provides the installed program ($provided)" test -n "$provided" -a -x "$prefix/bin/$provided"
 
 # The desktop entry starts the launcher by name, shows the installed icon, and
 # passes the validator when it is there.
