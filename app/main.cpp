@@ -16,6 +16,7 @@
 #include <QToolButton>
 
 #include "platform/application.h"
+#include "platform/exceptions.h"
 #include "platform/locale_separators.h"
 #include "platform/message_dialog.h"
 #include "platform/picture.h"
@@ -205,7 +206,14 @@ void TForm1::UpDown1Click() {
 }
 
 void TForm1::Exit1Click() {
-    SaveSettings();
+    // Only a currency chosen since the start replaces a settings file that could
+    // not be read then: saving what the window holds would lose the user's
+    // choice. The file is left alone and said to be out of reach, as at start.
+    if (settingsFileKept_) {
+        ShowMessage(kSettingsNotFound);
+    } else {
+        SaveSettings();
+    }
     RemoveTrayIcon();
     close();
 }
@@ -213,12 +221,23 @@ void TForm1::Exit1Click() {
 // --- Settings file -----------------------------------------------------------
 
 void TForm1::LoadSettings() {
-    std::optional<TextFileReader> file = TextFileReader::Open(kSettingsFileName);
+    OpenFailure failure{};
+    std::optional<TextFileReader> file = TextFileReader::Open(kSettingsFileName, &failure);
     if (!file) {
+        // A file that exists but cannot be read now (another writer holds it, it
+        // is no plain file) still holds the user's selection.
+        settingsFileKept_ = failure == OpenFailure::Unavailable;
         ShowMessage(kSettingsNotFound);
         return;
     }
-    ReadSettings(*file, *this);
+    try {
+        ReadSettings(*file, *this);
+    } catch (const EInOutError& error) {
+        // A number that does not read is the file's own fault, and the next save
+        // puts it right; a failing disk is not.
+        settingsFileKept_ = error.ErrorCode() != EInOutError::InvalidNumericInput().ErrorCode();
+        throw;
+    }
 }
 
 void TForm1::SaveSettings() {
@@ -229,6 +248,7 @@ void TForm1::SaveSettings() {
     }
     WriteSettings(*file, *this);
     file->Commit();
+    settingsFileKept_ = false;
 }
 
 // --- Events ------------------------------------------------------------------

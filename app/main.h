@@ -142,6 +142,9 @@ private:
 
     Calculator calculator_;
     bool activated_ = false;
+    // money.vlt exists but could not be read at start, and no currency has been
+    // saved since: "&Exit" leaves it alone.
+    bool settingsFileKept_ = false;
 };
 
 // The one main window, set while it exists.

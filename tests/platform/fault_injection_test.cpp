@@ -404,6 +404,15 @@ private slots:
         if (dataFile == DataFile::Settings) {
             QCOMPARE(form->MoneyName, std::string(loads ? "Lira" : ""));
             QCOMPARE(int(form->Decimals), loads ? 2 : 0);
+            // A file that exists but could not be read keeps the user's selection:
+            // "&Exit" leaves it alone and says so.
+            if (!loads && injectedFault != Fault::MissingWorkingDirectory) {
+                messages->Clear();
+                Guarded([this] { form->Exit1Click(); });
+                QCOMPARE(messages->messages, std::vector<std::string>{NotFound(dataFile)});
+                QVERIFY(messages->errors.empty());
+                QCOMPARE(test::ReadFileBytes("money.vlt"), std::string(test::kWorkedExample));
+            }
         } else {
             QCOMPARE(table->edItalia->text(), QString(loads ? "1111,11" : "1936,27"));
             QCOMPARE(table->edFreeName->text(), QString(loads ? "Dracma" : ""));
@@ -417,6 +426,32 @@ private slots:
                 QCOMPARE(test::ReadFileBytes("nazioni.vlt"), std::string(kRates));
             }
         }
+    }
+
+    // A read error part-way through the settings: the error box, and "&Exit"
+    // leaves the file as it was; a currency chosen since replaces it.
+    void settingsReadErrorKeepsTheFile() {
+        StartWithFiles();
+        {
+            test::InjectedFileCalls calls;
+            calls.readErrorAfter = std::string("Lira\r\n 1.9").size();
+            form = std::make_unique<TForm1>();
+        }
+        QCOMPARE(messages->errors, std::vector<std::string>{"I/O error 5."});
+        messages->Clear();
+        Guarded([this] { form->Exit1Click(); });
+        QCOMPARE(messages->messages, std::vector<std::string>{"File money.vlt non trovato"});
+        QCOMPARE(test::ReadFileBytes("money.vlt"), std::string(test::kWorkedExample));
+
+        // A currency chosen since is saved, and from then on "&Exit" saves too.
+        form->MoneyName = "Yen";
+        Guarded([this] { form->SaveSettings(); });
+        QVERIFY(test::ReadFileBytes("money.vlt").starts_with("Yen\r\n"));
+        form->Decimals = 4;
+        messages->Clear();
+        Guarded([this] { form->Exit1Click(); });
+        QVERIFY(messages->messages.empty());
+        QVERIFY(test::ReadFileBytes("money.vlt").find("\r\n4\r\n") != std::string::npos);
     }
 };
 
