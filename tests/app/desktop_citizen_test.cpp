@@ -27,11 +27,8 @@ namespace kovra {
 
 namespace {
 
+using test::AccessibleName;
 using test::Text;
-
-QString Name(QWidget* widget) {
-    return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
-}
 
 QString Value(QWidget* widget) {
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
@@ -45,45 +42,22 @@ QString Value(QWidget* widget) {
 class DesktopCitizenTest : public QObject, test::FormFixture {
     Q_OBJECT
 
-    void WithTable(const std::function<void(TFormNazioni&)>& inside) {
-        bool ran = false;
-        QTimer::singleShot(0, form.get(), [&] {
-            QPointer<TFormNazioni> table = FormNazioni;
-            if (table.isNull() ||
-                !QTest::qWaitFor([&] { return QApplication::activeWindow() == table; }))
-                return;
-            inside(*table);
-            ran = true;
-            if (table)
-                table->close();
-        });
-        form->Nazioni1Click();
-        QVERIFY2(ran, "the table was not open");
-    }
-
-    void StartWithTheLira() {
-        test::CopyFlagFiles();
-        test::WriteFileBytes("money.vlt", test::kWorkedExample);
-        Start();
-        QVERIFY(messages->errors.empty());
-    }
-
 private slots:
     void init() { SetUp(); }
     void cleanup() { TearDown(); }
 
     void mainWindowNamesItsPicturesAndSpinner() {
         StartWithTheLira();
-        QCOMPARE(Name(form->bandiera), QString("Lira"));
-        QCOMPARE(Name(form->imEuro), QString("Euro"));
-        QCOMPARE(Name(form->UpDown1), QString("Decimali"));
+        QCOMPARE(AccessibleName(form->bandiera), QString("Lira"));
+        QCOMPARE(AccessibleName(form->imEuro), QString("Euro"));
+        QCOMPARE(AccessibleName(form->UpDown1), QString("Decimali"));
         // Visible texts stay the names.
-        QCOMPARE(Name(form->Label1), QString("Lira"));
-        QCOMPARE(Name(form->sbConv1), QString("Euro -> Lira"));
-        QCOMPARE(Name(form->SBOne), QString("1"));
+        QCOMPARE(AccessibleName(form->Label1), QString("Lira"));
+        QCOMPARE(AccessibleName(form->sbConv1), QString("Euro -> Lira"));
+        QCOMPARE(AccessibleName(form->SBOne), QString("1"));
         // The flag follows the selection.
         WithTable([](TFormNazioni& table) { QTest::mouseClick(table.Yen, Qt::LeftButton); });
-        QCOMPARE(Name(form->bandiera), QString("Yen"));
+        QCOMPARE(AccessibleName(form->bandiera), QString("Yen"));
     }
 
     void tableNamesEveryRow() {
@@ -102,26 +76,26 @@ private slots:
                 {table.Image11, table.edFree, table.Freedom, "Freedom"},
             };
             for (const auto& row : rows) {
-                QCOMPARE(Name(row.picture), QString(row.name));
-                QCOMPARE(Name(row.edit), QString(row.name));
-                QCOMPARE(Name(row.button), QString(row.name));
+                QCOMPARE(AccessibleName(row.picture), QString(row.name));
+                QCOMPARE(AccessibleName(row.edit), QString(row.name));
+                QCOMPARE(AccessibleName(row.button), QString(row.name));
                 // A rate box keeps its text as its value, not as its name.
                 QCOMPARE(Value(row.edit), row.edit->text());
             }
-            QVERIFY(!Name(table.edFreeName).isEmpty());
+            QVERIFY(!AccessibleName(table.edFreeName).isEmpty());
             // The free row follows the name typed for it.
             table.edFreeName->setText("Corona");
             for (QWidget* control :
                  {static_cast<QWidget*>(table.Image11), static_cast<QWidget*>(table.edFree),
                   static_cast<QWidget*>(table.Freedom)}) {
-                QCOMPARE(Name(control), QString("Corona"));
+                QCOMPARE(AccessibleName(control), QString("Corona"));
             }
         });
     }
 
     void aboutBoxNamesItsPicture() {
         TAboutBox box;
-        QCOMPARE(Name(box.ProgramIcon), QString("Kovra"));
+        QCOMPARE(AccessibleName(box.ProgramIcon), QString("Kovra"));
     }
 
     // Enter in a rate box selects its row as a click on the row's button does; the

@@ -32,38 +32,17 @@ namespace kovra {
 
 namespace {
 
+using test::AccessibleName;
 using test::Text;
 
 const char kDefaultRates[] =
     "1936,27\r\n1,170\r\n6,559\r\n1,95583\r\n166,386\r\n2,203\r\n0,71\r\n130,960\r\n"
     "40,339\r\n1,61\r\n0\r\n\r\n";
 
-// The name a screen reader hears for a control.
-QString AccessibleName(QWidget* widget) {
-    return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
-}
-
 }  // namespace
 
 class OutsideInputTest : public QObject, test::FormFixture {
     Q_OBJECT
-
-    // Runs "&Nazioni" with `inside` done on the open table, then closes the table
-    // by its title bar.
-    void WithTable(const std::function<void(TFormNazioni&)>& inside) {
-        bool ran = false;
-        QTimer::singleShot(0, form.get(), [&] {
-            QPointer<TFormNazioni> table = FormNazioni;
-            if (table.isNull())
-                return;
-            inside(*table);
-            ran = true;
-            if (table)
-                table->close();
-        });
-        form->Nazioni1Click();
-        QVERIFY2(ran, "the table was not open");
-    }
 
 private slots:
     void init() { SetUp(); }

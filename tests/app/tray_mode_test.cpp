@@ -23,13 +23,6 @@ class TrayModeTest : public QObject, test::FormFixture {
 
     std::unique_ptr<test::RecordingShell> shell;
 
-    // Starts with the worked example's settings: the Lira chosen.
-    void StartWithTheLira() {
-        test::WriteFileBytes("money.vlt", test::kWorkedExample);
-        Start();
-        QVERIFY(messages->messages.empty());
-    }
-
     // The hidden window of the one icon shown.
     HWND IconWindow() {
         if (shell->shown.size() != 1)

@@ -61,29 +61,6 @@ Extended Value(const QString& text) {
 class NazioniTest : public QObject, test::FormFixture {
     Q_OBJECT
 
-    // Runs "&Nazioni" and does `inside` with the open table, which is then
-    // closed by its title bar unless `inside` ended it. Checks that the table is
-    // gone afterwards and the form variable cleared.
-    void WithTable(const std::function<void(TFormNazioni&)>& inside) {
-        bool ran = false;
-        QPointer<TFormNazioni> table;
-        QTimer::singleShot(0, form.get(), [&] {
-            table = FormNazioni;
-            if (table.isNull() || !table->isVisible())
-                return;
-            if (QTest::qWaitFor([&] { return QApplication::activeWindow() == table; })) {
-                inside(*table);
-                ran = true;
-            }
-            if (table && table->isVisible())
-                table->close();
-        });
-        form->Nazioni1Click();
-        QVERIFY2(ran, "the table was not open while the command ran");
-        QVERIFY(table.isNull());
-        QCOMPARE(FormNazioni, nullptr);
-    }
-
     // Opens the table and returns its twelve texts, closing it again.
     RateTexts ShownTexts() {
         RateTexts texts;

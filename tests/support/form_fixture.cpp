@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/form_fixture.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 
 #include "platform/application.h"
+#include "tests/support/worked_example.h"
 
 namespace kovra::test {
 
@@ -35,6 +39,14 @@ void FormFixture::StartQuietly() {
     messages->Clear();
 }
 
+void FormFixture::StartWithTheLira() {
+    CopyFlagFiles();
+    WriteFileBytes("money.vlt", kWorkedExample);
+    Start();
+    QVERIFY(messages->messages.empty());
+    QVERIFY(messages->errors.empty());
+}
+
 void FormFixture::Click(const char* name) {
     auto* button = form->findChild<QAbstractButton*>(name);
     QVERIFY2(button != nullptr, name);
@@ -53,6 +65,26 @@ void FormFixture::Choose(const char* name) {
     QCoreApplication::processEvents();
 }
 
+void FormFixture::WithTable(const std::function<void(TFormNazioni&)>& inside) {
+    bool ran = false;
+    QPointer<TFormNazioni> table;
+    QTimer::singleShot(0, form.get(), [&] {
+        table = FormNazioni;
+        if (table.isNull() || !table->isVisible())
+            return;
+        if (QTest::qWaitFor([&] { return QApplication::activeWindow() == table; })) {
+            inside(*table);
+            ran = true;
+        }
+        if (table && table->isVisible())
+            table->close();
+    });
+    form->Nazioni1Click();
+    QVERIFY2(ran, "the table was not open while the command ran");
+    QVERIFY(table.isNull());
+    QCOMPARE(FormNazioni, nullptr);
+}
+
 std::string Text(const QLabel* label) {
     return label->text().toStdString();
 }
@@ -61,6 +93,10 @@ std::string Text(const QAbstractButton* button) {
 }
 std::string Text(const QLineEdit* edit) {
     return edit->text().toStdString();
+}
+
+QString AccessibleName(QWidget* widget) {
+    return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
 }
 
 void CopyFlagFiles() {

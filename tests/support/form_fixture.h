@@ -12,10 +12,12 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "app/main.h"
+#include "nazioni/nazioni.h"
 #include "tests/support/recording_messages.h"
 #include "tests/support/work_dir.h"
 
@@ -31,12 +33,19 @@ protected:
     void Start();
     // Start(), then forgets the messages of the start itself.
     void StartQuietly();
+    // Start() with the worked example's settings (the Lira chosen, 2 decimals)
+    // and the flag files in the working directory; the start says nothing.
+    void StartWithTheLira();
     // A real mouse click on the main window's button of that name.
     void Click(const char* name);
     // Clicks, in turn, the buttons named in a space-separated list.
     void Press(const char* names);
     // Runs the main window's menu command of that name, as a click on it would.
     void Choose(const char* name);
+    // Runs "&Nazioni" and does `inside` with the open, active currency table,
+    // which is then closed by its title bar unless `inside` ended it. Checks
+    // that the table is gone afterwards and its form variable cleared.
+    void WithTable(const std::function<void(TFormNazioni&)>& inside);
 
     std::unique_ptr<TempWorkDir> dir;
     std::unique_ptr<RecordingMessages> messages;
@@ -47,6 +56,8 @@ protected:
 std::string Text(const QLabel* label);
 std::string Text(const QAbstractButton* button);
 std::string Text(const QLineEdit* edit);
+// The name a screen reader hears for a control.
+QString AccessibleName(QWidget* widget);
 
 // Copies the program's flag icon files into the working directory, where the
 // program looks for them.
