@@ -21,7 +21,6 @@
 #include "autore/autore.h"
 #include "nazioni/nazioni.h"
 #include "tests/support/form_fixture.h"
-#include "tests/support/worked_example.h"
 
 namespace kovra {
 
