@@ -4,6 +4,7 @@
 
 #include "app/main.h"
 #include "autore/autore.h"
+#include "platform/widgets.h"
 #include "platform/windows_types.h"
 #include "shellopen/shellopen.h"
 
@@ -19,7 +20,7 @@ void TForm1::Author1Click() {
     // dialog destroyed with its parent while it was shown.
     QPointer<TAboutBox> box = new TAboutBox(this);
     AboutBox = box;
-    box->exec();
+    ShowModal(*box);
     delete box.data();
     AboutBox = nullptr;
 }

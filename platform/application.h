@@ -2,9 +2,12 @@
 #pragma once
 
 // The application object: its title (the caption of every message box and the
-// taskbar text), the application-wide error box, and the guard through which every
-// event handler runs so that no exception crosses Qt's event loop.
+// taskbar text), its main window, the application-wide error box, and the guard
+// through which every event handler runs so that no exception crosses Qt's event
+// loop.
 
+#include <QPointer>
+#include <QWidget>
 #include <exception>
 #include <string>
 #include <utility>
@@ -16,6 +19,10 @@ public:
     const std::string& Title() const { return title_; }
     void SetTitle(std::string title);
 
+    // The main window, set by it as it is created; nullptr once it is gone.
+    QWidget* MainForm() const { return mainForm_; }
+    void SetMainForm(QWidget* form) { mainForm_ = form; }
+
     // Shows the error's message in the error box; the program runs on.
     void ShowException(const std::exception& error);
     // Handles every pending event, then returns.
@@ -23,6 +30,7 @@ public:
 
 private:
     std::string title_;
+    QPointer<QWidget> mainForm_;
 };
 
 TApplication& Application();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/widgets.h"
 
+#include <QDialog>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
@@ -208,6 +209,13 @@ void CenterOnScreen(QWidget* window) {
     QRect frame = window->frameGeometry();
     frame.moveCenter(screen->availableGeometry().center());
     window->move(frame.topLeft());
+}
+
+int ShowModal(QDialog& dialog) {
+    // exec() would make a dialog without a modality of its own application-modal,
+    // which also blocks the notification-area icon's window on X11.
+    dialog.setWindowModality(Qt::WindowModal);
+    return dialog.exec();
 }
 
 }  // namespace kovra

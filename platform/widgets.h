@@ -16,6 +16,7 @@
 #include "platform/application.h"
 
 class QAbstractButton;
+class QDialog;
 class QLineEdit;
 class QToolButton;
 
@@ -99,5 +100,10 @@ inline std::string Caption(const QLabel* label) {
 
 // Places a window at the centre of the screen it is on.
 void CenterOnScreen(QWidget* window);
+
+// Shows a dialog modally and returns its result once it has closed. It is modal
+// to its parent window only, not to the whole application: every other window of
+// the program, the notification-area icon among them, keeps working meanwhile.
+int ShowModal(QDialog& dialog);
 
 }  // namespace kovra
