@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Tray mode of the main window: "SysTray" hides the window behind the
-// notification-area icon; the icon's pop-up menu shows it again ("Visualizza")
-// or ends the program ("Chiudi").
+// notification-area icon; the icon's menu shows it again ("Visualizza") or ends
+// the program ("Chiudi"). The menu pops up at a right click on the icon, or is
+// drawn by notification areas that draw icon menus themselves.
 
 #include <QImage>
 #include <QMenu>

@@ -17,6 +17,8 @@ namespace kovra {
 class TApplication {
 public:
     const std::string& Title() const { return title_; }
+    // Also the name the desktop knows the program by (Qt's application name),
+    // which a notification area shows as the title of the program's icon.
     void SetTitle(std::string title);
 
     // The main window, set by it as it is created; nullptr once it is gone.

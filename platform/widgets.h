@@ -98,7 +98,8 @@ inline std::string Caption(const QLabel* label) {
     return label->text().toStdString();
 }
 
-// Places a window at the centre of the screen it is on.
+// Places a window at the centre of the screen it is on. Where windows cannot
+// place themselves (Wayland) the desktop places it.
 void CenterOnScreen(QWidget* window);
 
 // Shows a dialog modally and returns its result once it has closed. It is modal

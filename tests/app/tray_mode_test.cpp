@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Tray mode of the main window against a recording shell: "SysTray", the icon's
-// pop-up menu ("Visualizza", "Chiudi"), "&Exit", and the main window without a
-// notification area.
+// menu ("Visualizza", "Chiudi") popped up or drawn by the notification area,
+// "&Exit", dialogs open meanwhile, and the main window without a notification
+// area or after it went away.
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QTest>
+#include <QWindow>
 #include <memory>
 #include <string>
 
@@ -49,6 +51,14 @@ class TrayModeTest : public QObject, test::FormFixture {
         QVERIFY(PostMessage(window, 1025, 0, WM_RBUTTONUP));
         QCoreApplication::processEvents();
         shell->choose = nullptr;
+    }
+
+    // The main window as "Visualizza" must leave it: shown, not minimised, active.
+    void CheckShownNormally() {
+        QVERIFY(form->isVisible());
+        QVERIFY(!form->isMinimized());
+        QVERIFY(!(form->windowState() & Qt::WindowMinimized));
+        QTRY_VERIFY(form->windowHandle()->isActive());
     }
 
     void CheckOneIcon() {
@@ -106,6 +116,8 @@ private slots:
             ChooseFromIconMenu("Visualizza1");
             QVERIFY(form->isVisible());
             CheckOneIcon();
+            // One right click, one menu.
+            QCOMPARE(shell->popups.size(), std::size_t(round + 1));
             QCOMPARE(shell->popups.back().menu, form->pop);
             QCOMPARE(shell->popups.back().at.x, shell->cursor.x);
         }
@@ -114,6 +126,25 @@ private slots:
         QVERIFY(form->isVisible());
         CheckOneIcon();
         QVERIFY(shell->Of(NIM_MODIFY).empty());
+    }
+
+    // The menu is handed to the notification area before the icon is first
+    // added, for hosts that read it once, as the icon appears; it is taken back
+    // with the icon's component.
+    void iconMenuIsOfferedToHostsThatDrawMenus() {
+        StartWithTheLira();
+        QCOMPARE(shell->menus.size(), std::size_t(1));
+        QCOMPARE(shell->menus.begin()->second, form->pop);
+        QVERIFY(shell->requests.empty());
+
+        Choose("SysTray1");
+        CheckOneIcon();
+        QVERIFY(shell->menus.begin()->first == shell->shown.begin()->first);
+        // A host that draws the menu runs the same handlers as the pop-up.
+        form->Visualizza1->trigger();
+        CheckShownNormally();
+        form.reset();
+        QVERIFY(shell->menus.empty());
     }
 
     void leftClicksOnTheIconDoNothing() {
