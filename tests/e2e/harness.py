@@ -17,6 +17,7 @@ import signal
 import subprocess
 import sys
 import time
+import traceback
 from pathlib import Path
 
 from desktop import Failure
@@ -93,10 +94,10 @@ class EndToEnd:
                    and all(e.get("enabled", True) and e.get("visible", True) for e in entries),
                    f"its menu is \"Visualizza\", \"Chiudi\" ({entries})")
 
-    def host_menu_entries(self, box):
-        """The icon's menu as a tray host drew it in box of the screen: each
-        entry's label and the point at its centre, in menu order; None until
-        every entry shows."""
+    def menu_on_screen(self, box):
+        """The icon's menu as box of the screen shows it, drawn by a tray host or
+        by the program: each entry's label and the point at its centre, in menu
+        order; None until every entry shows."""
         entries = {word: point for word, point in words_in(self.scratch_shot(), box)
                    if word in TRAY_MENU}
         return entries if len(entries) == len(TRAY_MENU) else None
@@ -173,6 +174,9 @@ class EndToEnd:
             function()
         except (Failure, subprocess.CalledProcessError, subprocess.TimeoutExpired) as error:
             self.check(False, f"{name}: {error}")
+            self.report_failure()
+        except Exception:  # a fault of the test itself: the other scenarios still run
+            self.check(False, f"{name}: {traceback.format_exc()}")
             self.report_failure()
         finally:
             self.close_all()

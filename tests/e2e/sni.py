@@ -121,6 +121,11 @@ class SniBus:
         self.call(item.service, item.path, ITEM_INTERFACE, "SecondaryActivate", "ii", x, y,
                   wait=False)
 
+    def context_menu(self, item, x=0, y=0):
+        """What a host that draws no menu of its own (swaybar, KDE) sends on a
+        right click at x, y: the item shows its menu itself."""
+        self.call(item.service, item.path, ITEM_INTERFACE, "ContextMenu", "ii", x, y, wait=False)
+
     # --- its menu -------------------------------------------------------------
 
     def menu_path(self, item):

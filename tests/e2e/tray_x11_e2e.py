@@ -279,7 +279,7 @@ class TrayTest(EndToEnd):
                 w for w in desktop.app_windows(tray.pid)
                 if w["kind"] == "popup" and w["x"] >= 0 and w["y"] >= 0])[0]
             entries = wait_for("the host's menu entries on the screen", lambda: (
-                self.host_menu_entries((menu["x"], menu["y"], menu["w"], menu["h"]))))
+                self.menu_on_screen((menu["x"], menu["y"], menu["w"], menu["h"]))))
             self.shot("host-menu")
             self.check(not kovra.windows("popup"),
                        "the program opens no menu of its own: exactly one menu")
@@ -291,6 +291,20 @@ class TrayTest(EndToEnd):
                    and "ContextMenu" not in calls,
                    f"the host drew the item's menu itself ({calls})")
         self.shot("host-menu-visualizza")
+
+        # Hosts that draw no menu (swaybar, KDE) call ContextMenu: one pop-up of
+        # the program's own, whose "Visualizza" works.
+        kovra.open_menu(1, MAIN_MENU)
+        wait_for("the main window to hide", lambda: not self.shown(kovra))
+        sni.context_menu(item, desktop.size[0] - 16, desktop.size[1] - 16)
+        popup = kovra.wait_window("the program's pop-up menu", "popup", timeout=5)
+        self.shot("context-menu")
+        popups = kovra.windows("popup")
+        self.check(len(popups) == 1 and popup["w"] < 300 and popup["h"] < 150,
+                   f"ContextMenu opens one small pop-up ({len(popups)}: "
+                   f"{popup['w']} x {popup['h']})")
+        self.choose(kovra, popup, "Visualizza")
+        self.check_normal(kovra)
 
         # The host dies while the window is hidden, then comes back.
         kovra.open_menu(1, MAIN_MENU)

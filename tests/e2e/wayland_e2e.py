@@ -28,7 +28,7 @@ from desktop import wait_for, wait_steady
 from harness import EndToEnd, main, snapshot
 from layout import (CAPTION, DEFAULT_RATE_LINES, ED_ITALIA, KEYPAD, LIME, LIRA_BUTTON,
                     LIRA_CHOSEN, MAIN_CLIENT, MAIN_MENU, SB_CLEAR, SB_CONV1, ST_DISPLAY,
-                    ST_DISPLAY1, TABLE_CLIENT, TRAY_MENU, rates_file)
+                    ST_DISPLAY1, TABLE_CLIENT, TITLE, TRAY_MENU, rates_file)
 from program import Kovra
 from screen import colour_pixels, region_signature, text_in
 from sni import BusMonitor
@@ -61,17 +61,16 @@ class WaylandKovra(Kovra):
         return found[0] if found else None
 
     def wait_window(self, what, title, timeout=15):
-        """The view titled title, once sway has placed it: the same place twice."""
-        last = None
+        """The view titled title, once sway has placed it: a new view moves when
+        its decorations are added, so its place must hold for three readings."""
+        places = []
 
         def placed():
-            nonlocal last
             self.check_running(what)
             window = self.window(title)
-            place = window and (window["rect"], window["window_rect"])
-            settled = window if place and place == last else None
-            last = place
-            return settled
+            places[:] = places[-2:] + [window and (window["rect"], window["window_rect"])]
+            return window if len(places) == 3 and places[0] and places.count(places[0]) == 3 \
+                else None
 
         return wait_for(what, placed, timeout, interval=0.1)
 
@@ -232,27 +231,53 @@ class WaylandTest(EndToEnd):
         self.check_sni_item(sni, item)
         self.shot("tray-icon")
 
-        # A real right click on waybar's icon: waybar draws the item's menu.
+        # Left and middle clicks do nothing.
+        sni.activate(item)
+        sni.secondary_activate(item)
+        wait_steady("no window after Activate and SecondaryActivate",
+                    lambda: len(kovra.windows()), 0, settle=0.5)
+        self.check(True, "Activate and SecondaryActivate leave the window hidden")
+
         # A real right click on waybar's icon, at the bar's right end: waybar
         # draws the item's menu below it; a click on its "Visualizza" entry.
         bar_right = desktop.outputs()[0]["rect"]["width"]
         with BusMonitor(desktop.bus_address, desktop.logs, "interface='com.canonical.dbusmenu'",
                         "interface='org.kde.StatusNotifierItem'") as monitor:
             desktop.click(bar_right - 12, 15, "right")
-            entries = wait_for("waybar's menu on the screen", lambda: self.host_menu_entries(
+            entries = wait_for("waybar's menu on the screen", lambda: self.menu_on_screen(
                 (bar_right - 200, 0, 200, 90)))
             self.shot("waybar-menu")
+            self.check(not kovra.windows(), "the program opens no window of its own")
             desktop.click(*entries["Visualizza"])
             kovra.wait_window("the window back from the tray", CAPTION, timeout=5)
             calls = monitor.calls()
         self.check(list(entries) == TRAY_MENU, f"waybar's menu shows {list(entries)}")
         self.check(any(call.startswith("AboutToShow") for call in calls)
                    and "ContextMenu" not in calls,
-                   f"waybar drew the item's menu itself; no pop-up of the program ({calls})")
+                   f"waybar drew the item's menu itself ({calls})")
         wait_for("the window to take the focus",
                  lambda: (kovra.window(CAPTION) or {}).get("focused"), timeout=5)
         self.check(True, "\"Visualizza\" in waybar's menu gives back the focused window")
         self.shot("visualizza")
+
+        # Hosts that draw no menu (swaybar, KDE) call ContextMenu: one small
+        # pop-up of the program's own, whose "Visualizza" works.
+        kovra.choose(MAIN_MENU.index("SysTray"))
+        wait_for("the window to hide", lambda: not kovra.windows())
+        sni.context_menu(item, bar_right - 12, 15)
+        popup = kovra.wait_window("the program's pop-up menu", TITLE, timeout=5)
+        desktop.park_pointer()
+        entries = wait_for("the pop-up's entries on the screen",
+                           lambda: (shown := kovra.window(TITLE))
+                           and self.menu_on_screen(kovra.content(shown)))
+        self.shot("context-menu")
+        _, _, width, height = kovra.content(popup)
+        self.check(len(kovra.windows()) == 1 and width < 300 and height < 150,
+                   f"ContextMenu opens one small pop-up ({width} x {height})")
+        desktop.click(*entries["Visualizza"])
+        kovra.wait_window("the window back from the pop-up", CAPTION, timeout=5)
+        self.check(kovra.window(TITLE) is None, "\"Visualizza\" in the pop-up gives back the "
+                   "window and closes the pop-up")
 
         kovra.choose(MAIN_MENU.index("SysTray"))
         wait_for("the window to hide", lambda: not kovra.windows())
