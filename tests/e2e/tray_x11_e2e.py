@@ -75,8 +75,9 @@ class TrayTest(EndToEnd):
         self.desktop.click(icon["x"] + icon["w"] // 2, icon["y"] + icon["h"] // 2, 3)
         popup = kovra.wait_window("the icon's menu", "popup")
         self.shot(step)
-        popups = kovra.windows("popup")
-        self.check(len(popups) == 1, f"a right click opens exactly one menu ({len(popups)})")
+        wait_steady("exactly one menu after a right click", lambda: len(kovra.windows("popup")),
+                    1, settle=0.3)
+        self.check(True, "a right click opens exactly one menu, the program's own")
         return popup
 
     def choose(self, kovra, popup, label):
@@ -123,6 +124,14 @@ class TrayTest(EndToEnd):
         kovra = self.start("about")
         settings = snapshot(kovra.workdir / "money.vlt")
         self.to_tray(kovra)
+        icon = self.desktop.info(self.desktop.tray_icons()[0])
+        self.desktop.tool(["xdotool", "mousemove", icon["x"] + icon["w"] // 2,
+                           icon["y"] + icon["h"] // 2, "click", "1", "click", "--repeat", "2",
+                           "--delay", "100", "1"])
+        wait_steady("the window hidden and no menu after a left click and a double click",
+                    lambda: (self.shown(kovra), len(kovra.windows("popup"))), (False, 0),
+                    settle=0.5)
+        self.check(True, "a left click and a double click on the icon change nothing")
         self.choose(kovra, self.tray_menu(kovra, "tray-menu"), "Visualizza")
         self.check_normal(kovra)
         kovra.open_menu(1, HELP_MENU, next_menu=True)
