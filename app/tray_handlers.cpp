@@ -9,6 +9,7 @@
 
 #include "app/main.h"
 #include "platform/notify_icon.h"
+#include "platform/widgets.h"
 #include "trayicon/trayicon.h"
 
 namespace kovra {
@@ -37,9 +38,7 @@ void TForm1::SysTray1Click() {
 }
 
 void TForm1::Visualizza1Click() {
-    show();
-    raise();
-    activateWindow();
+    ShowNormally(this);
 }
 
 void TForm1::Chiudi1Click() {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/widgets.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -14,6 +15,7 @@
 #include <QValidator>
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace kovra {
 
@@ -216,6 +218,24 @@ int ShowModal(QDialog& dialog) {
     // which also blocks the notification-area icon's window on X11.
     dialog.setWindowModality(Qt::WindowModal);
     return dialog.exec();
+}
+
+void ShowNormally(QWidget* window) {
+    // The modal dialogs over the window, the top one first: each is modal to the
+    // window of its parent.
+    std::vector<QWidget*> dialogs;
+    for (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != window;
+         modal = modal->parentWidget() != nullptr ? modal->parentWidget()->window() : nullptr) {
+        dialogs.push_back(modal);
+    }
+    const auto bringBack = [](QWidget* shown) {
+        shown->setWindowState((shown->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+        shown->show();
+        shown->raise();
+        shown->activateWindow();
+    };
+    bringBack(window);
+    std::for_each(dialogs.rbegin(), dialogs.rend(), bringBack);
 }
 
 }  // namespace kovra

@@ -107,4 +107,11 @@ void CenterOnScreen(QWidget* window);
 // the program, the notification-area icon among them, keeps working meanwhile.
 int ShowModal(QDialog& dialog);
 
+// Gives a window back as a normal window: visible, not minimised, raised and
+// active, whatever state the user or the window manager left it in. The modal
+// dialogs open over it come forward after it, in their order, the last one
+// active: otherwise the window would report itself active with its dialog
+// behind it.
+void ShowNormally(QWidget* window);
+
 }  // namespace kovra

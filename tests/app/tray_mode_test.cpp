@@ -6,13 +6,20 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "app/main.h"
+#include "autore/autore.h"
+#include "nazioni/nazioni.h"
+#include "platform/message_dialog.h"
 #include "tests/support/form_fixture.h"
 #include "tests/support/recording_shell.h"
 #include "tests/support/worked_example.h"
@@ -208,6 +215,128 @@ private slots:
         QVERIFY(!form->isVisible());
         form.reset();
         QVERIFY(shell->requests.empty());
+    }
+
+    // "Visualizza" gives back a normal, active window whatever state it was left
+    // in, by the user, by the window manager or by "SysTray" without a
+    // notification area.
+    void visualizzaGivesBackANormalWindow_data() {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("minimised, then SysTray") << "minimised, tray";
+        QTest::newRow("minimised with the icon shown") << "minimised";
+        QTest::newRow("SysTray without a notification area, then with one") << "fallback";
+    }
+    void visualizzaGivesBackANormalWindow() {
+        QFETCH(QString, before);
+        StartWithTheLira();
+        if (before == "fallback") {
+            shell->available = false;
+            Choose("SysTray1");
+            QVERIFY(form->isMinimized());
+            shell->available = true;
+        } else {
+            Choose("SysTray1");
+            ChooseFromIconMenu("Visualizza1");
+            form->showMinimized();
+            QVERIFY(form->isMinimized());
+        }
+        if (before != "minimised") {
+            Choose("SysTray1");
+            QVERIFY(!form->isVisible());
+        }
+
+        ChooseFromIconMenu("Visualizza1");
+        CheckShownNormally();
+        CheckOneIcon();
+    }
+
+    // With a modal dialog open, "Visualizza" brings the main window back and
+    // then the dialog, which keeps the keyboard.
+    void visualizzaBringsTheOpenDialogForward_data() {
+        QTest::addColumn<bool>("minimised");
+        QTest::newRow("main window minimised") << true;
+        QTest::newRow("main window hidden") << false;
+    }
+    void visualizzaBringsTheOpenDialogForward() {
+        QFETCH(bool, minimised);
+        StartWithTheLira();
+        Choose("SysTray1");
+        ChooseFromIconMenu("Visualizza1");
+        bool ran = false;
+        QTimer::singleShot(0, form.get(), [&] {
+            QPointer<TAboutBox> box = AboutBox;
+            QVERIFY(box != nullptr);
+            if (minimised) {
+                form->showMinimized();
+            } else {
+                form->hide();
+            }
+            ChooseFromIconMenu("Visualizza1");
+            CheckShownNormally();
+            QTRY_COMPARE(QGuiApplication::focusWindow(), box->windowHandle());
+            QVERIFY(box->isVisible());
+            ran = true;
+            box->close();
+        });
+        form->Author1Click();
+        QVERIFY(ran);
+    }
+
+    // "Chiudi" with a dialog open, from the pop-up or from a menu the host drew:
+    // the dialog closes through its own close handling (the currency table saves
+    // its rates), a message box is just closed, and the program ends with 0.
+    void chiudiWithADialogOpen_data() {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<bool>("hostMenu");
+        for (const char* dialog : {"currency table", "about box", "message", "error box"}) {
+            QTest::newRow(qPrintable(QString(dialog) + ", pop-up")) << dialog << false;
+            QTest::newRow(qPrintable(QString(dialog) + ", host's menu")) << dialog << true;
+        }
+    }
+    void chiudiWithADialogOpen() {
+        QFETCH(QString, dialog);
+        QFETCH(bool, hostMenu);
+        StartWithTheLira();
+        Choose("SysTray1");
+        ChooseFromIconMenu("Visualizza1");
+        test::WriteFileBytes("money.vlt", "untouched");
+        // The message boxes themselves, not their record.
+        const bool box = dialog == "message" || dialog == "error box";
+        MessagePresenter* recording = box ? SetMessagePresenter(nullptr) : nullptr;
+
+        bool open = false;
+        QTimer::singleShot(0, form.get(), [&] {
+            QTimer::singleShot(0, form.get(), [&] {
+                open = QApplication::activeModalWidget() != nullptr;
+                if (FormNazioni != nullptr)
+                    FormNazioni->edSpagna->setText("166");
+                if (hostMenu) {
+                    form->Chiudi1->trigger();
+                } else {
+                    ChooseFromIconMenu("Chiudi1");
+                }
+            });
+            if (dialog == "currency table") {
+                form->Nazioni1Click();
+            } else if (dialog == "about box") {
+                form->Author1Click();
+            } else if (dialog == "message") {
+                ShowMessage("No Poss.");
+            } else {
+                ShowErrorBox("Disk full");
+            }
+        });
+        const int exitCode = QApplication::exec();
+        if (box)
+            SetMessagePresenter(recording);
+
+        QVERIFY(open);
+        QCOMPARE(exitCode, 0);
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        QVERIFY(!form->isVisible());
+        QCOMPARE(test::ReadFileBytes("money.vlt"), std::string("untouched"));
+        if (dialog == "currency table")
+            QVERIFY(test::ReadFileBytes("nazioni.vlt").find("\r\n166\r\n") != std::string::npos);
     }
 
     void withoutNotificationAreaSysTrayMinimises() {
