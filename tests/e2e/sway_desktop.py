@@ -196,7 +196,6 @@ class SwayDesktop(Desktop):
     def click(self, x, y, button="left"):
         """Moves the pointer to layout position x, y and clicks there."""
         self.move(x, y)
-        time.sleep(0.1)  # let the client see the pointer enter before the press
         self.pointer.button(button, True)
         self.pointer.button(button, False)
 
