@@ -2,7 +2,8 @@
 // Tray mode of the main window: "SysTray" hides the window behind the
 // notification-area icon; the icon's menu shows it again ("Visualizza") or ends
 // the program ("Chiudi"). The menu pops up at a right click on the icon, or is
-// drawn by notification areas that draw icon menus themselves.
+// drawn by notification areas that draw icon menus themselves. Should the
+// notification area go away while the window is hidden, the window comes back.
 
 #include <QImage>
 #include <QMenu>
@@ -23,6 +24,8 @@ void TForm1::CreateTrayIcon() {
     TrayIcon1->Icon()->SetImage(QImage(":/kovra/euro_icon.bmp"));
     TrayIcon1->SetToolTip("Kovra 2.0");
     TrayIcon1->SetPopupMenu(pop);
+    ConnectHandler(&NotificationAreaEvents(), &NotificationAreaNotifier::changed, this,
+                   &TForm1::NotificationAreaChanged);
 }
 
 void TForm1::SysTray1Click() {
@@ -39,6 +42,14 @@ void TForm1::SysTray1Click() {
 
 void TForm1::Visualizza1Click() {
     ShowNormally(this);
+}
+
+void TForm1::NotificationAreaChanged() {
+    // A window hidden behind an icon that can no longer be seen comes back at
+    // once. The icon stays active: the notification area shows it again when it
+    // returns, and "SysTray" works as before.
+    if (TrayIcon1->Active() && !isVisible() && !NotificationAreaAvailable())
+        Visualizza1Click();
 }
 
 void TForm1::Chiudi1Click() {

@@ -339,6 +339,49 @@ private slots:
             QVERIFY(test::ReadFileBytes("nazioni.vlt").find("\r\n166\r\n") != std::string::npos);
     }
 
+    // A notification area that goes away while the window is hidden gives the
+    // window back at once; when it returns the icon is still the one icon, and
+    // "SysTray" works as before. A window that is shown stays as it is.
+    void notificationAreaGoingAway_data() {
+        QTest::addColumn<QString>("state");
+        QTest::newRow("tray") << "tray";
+        QTest::newRow("window and icon, minimised") << "minimised";
+        QTest::newRow("window only") << "window";
+    }
+    void notificationAreaGoingAway() {
+        QFETCH(QString, state);
+        StartWithTheLira();
+        if (state != "window")
+            Choose("SysTray1");
+        if (state == "minimised") {
+            ChooseFromIconMenu("Visualizza1");
+            form->showMinimized();
+        }
+        shell->Clear();
+
+        shell->SetAvailable(false);
+        QCoreApplication::processEvents();
+        if (state == "minimised") {
+            QVERIFY(form->isMinimized());
+        } else {
+            CheckShownNormally();
+        }
+        QVERIFY(shell->requests.empty());
+
+        shell->SetAvailable(true);
+        QCoreApplication::processEvents();
+        QVERIFY(shell->requests.empty());
+        if (state == "window") {
+            QVERIFY(shell->shown.empty());
+            return;
+        }
+        QVERIFY(form->TrayIcon1->Active());
+        Choose("SysTray1");
+        QVERIFY(!form->isVisible());
+        QCOMPARE(shell->shown.size(), std::size_t(1));
+        QVERIFY(shell->requests.empty());
+    }
+
     void withoutNotificationAreaSysTrayMinimises() {
         shell->available = false;
         StartWithTheLira();
