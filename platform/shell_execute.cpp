@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/shell_execute.h"
 
-#include <QDesktopServices>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QUrl>
+#include <QProcess>
 #include <cstring>
 
 #include "platform/replaceable.h"
@@ -13,8 +13,19 @@ namespace kovra {
 
 namespace {
 
-// Opens documents with the program the desktop associates with them.
-class QtShellExecutor : public ShellExecutor {
+// How long the desktop's launcher may take to say whether it could open a file.
+// Launchers of desktop environments answer once the program has started; the
+// generic one runs the program and answers only when it ends, so a launcher
+// still running after this long is showing the file.
+constexpr int kLauncherAnswerMs = 5000;
+
+// xdg-open's exit code for a file that is not there; 0 is success, and every
+// other code means that nothing could open the file.
+constexpr int kXdgOpenFileMissing = 2;
+
+// Opens documents with the program the desktop associates with them, through
+// the freedesktop launcher xdg-open.
+class DesktopShellExecutor : public ShellExecutor {
 public:
     std::intptr_t Execute(HWND, const char* operation, const char* file, const char*,
                           const char* directory, int) override {
@@ -30,17 +41,45 @@ public:
         const QFileInfo target(base.absoluteFilePath(QString::fromLocal8Bit(file)));
         if (!target.exists())
             return SE_ERR_FNF;
+        return Launch(target.absoluteFilePath());
+    }
 
-        // The desktop picks the program; the file's path goes as a URL, so no
-        // character of it is ever read as a command.
-        const bool opened =
-            QDesktopServices::openUrl(QUrl::fromLocalFile(target.absoluteFilePath()));
-        return opened ? SE_OK : SE_ERR_NOASSOC;
+private:
+    // Runs xdg-open on the absolute path, its one argument: no shell reads it and,
+    // starting with "/", it is never taken for an option.
+    static std::intptr_t Launch(const QString& path) {
+        auto* launcher = new QProcess(QCoreApplication::instance());
+        launcher->setProgram("xdg-open");
+        launcher->setArguments({path});
+        // Nothing to read from us; what it reports goes to our error output.
+        launcher->setStandardInputFile(QProcess::nullDevice());
+        launcher->setStandardOutputFile(QProcess::nullDevice());
+        launcher->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        launcher->start();
+        if (!launcher->waitForStarted(kLauncherAnswerMs)) {
+            delete launcher;
+            return SE_ERR_NOASSOC;
+        }
+        if (!launcher->waitForFinished(kLauncherAnswerMs)) {
+            // Left to run; freed when it ends, or with the application object.
+            QObject::connect(launcher, &QProcess::finished, launcher, &QObject::deleteLater);
+            return SE_OK;
+        }
+        const int code = launcher->exitStatus() == QProcess::NormalExit ? launcher->exitCode() : -1;
+        delete launcher;
+        switch (code) {
+            case 0:
+                return SE_OK;
+            case kXdgOpenFileMissing:
+                return SE_ERR_FNF;
+            default:  // no program for the file, or the program failed
+                return SE_ERR_NOASSOC;
+        }
     }
 };
 
 Replaceable<ShellExecutor>& Executor() {
-    static QtShellExecutor desktop;
+    static DesktopShellExecutor desktop;
     static Replaceable<ShellExecutor> executor(desktop);
     return executor;
 }
