@@ -129,8 +129,9 @@ class EndToEnd:
         return home
 
     def new_desktop(self, kind, **options):
-        """An X desktop (kind "x") or a headless sway desktop (kind "sway")."""
-        workdir = self.area / f"desktop-{len(self.desktops) + 1}"
+        """An X desktop (kind "x") or a headless sway desktop (kind "sway"), with
+        its logs in a folder named after the scenario."""
+        workdir = self.area / f"desktop-{self.scenario_name}-{len(self.desktops) + 1}"
         self.desktop = (XDesktop if kind == "x" else SwayDesktop)(workdir, **options)
         self.desktops.append(self.desktop)
         return self.desktop
@@ -200,10 +201,6 @@ class EndToEnd:
             self.run_scenario(name, function)
 
 
-def missing_tools(tools):
-    return [tool for tool in tools if shutil.which(tool) is None]
-
-
 def main(test_class):
     parser = argparse.ArgumentParser(description=sys.modules["__main__"].__doc__.splitlines()[0])
     parser.add_argument("--cmake")
@@ -215,7 +212,7 @@ def main(test_class):
         parser.error("give --cmake and --build-dir, or --installed")
 
     log = EndToEnd.log
-    missing = missing_tools(test_class.TOOLS)
+    missing = [tool for tool in test_class.TOOLS if shutil.which(tool) is None]
     if missing:
         message = f"missing tools: {' '.join(missing)} (scripts/e2e-setup.sh installs them)"
         # CI installs every tool: there a missing one is a fault, not a reason to skip.

@@ -23,7 +23,6 @@ class Kovra:
     def __init__(self, test, desktop, home, **extra_env):
         self.test = test
         self.desktop = desktop
-        self.home = home
         self.workdir = home / ".local/share/kovra"
         runtime = home / "runtime"
         runtime.mkdir(mode=0o700, parents=True, exist_ok=True)
