@@ -44,6 +44,24 @@ def wait_steady(what, value, expected, settle=1.0, timeout=10.0):
         time.sleep(0.1)
 
 
+def wait_single(what, count, settle=2.0, timeout=15.0):
+    """Waits until count() has been 1 for settle seconds on end. A moment at 0
+    is allowed (an icon registering again), more than 1 never."""
+    deadline = time.monotonic() + timeout
+    since = None
+    while True:
+        found = count()
+        now = time.monotonic()
+        if found > 1:
+            raise Failure(f"{what}: {found} at once")
+        since = (since or now) if found == 1 else None
+        if since is not None and now - since >= settle:
+            return
+        if now > deadline:
+            raise Failure(f"timed out after {timeout:g} s waiting for {what} (last {found})")
+        time.sleep(0.1)
+
+
 def run_tool(command, env, check=True, timeout=10):
     """Runs a tool to its end; its standard output as text."""
     command = [str(part) for part in command]

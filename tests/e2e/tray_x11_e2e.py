@@ -26,7 +26,7 @@ import shutil
 import sys
 import time
 
-from desktop import wait_for, wait_steady
+from desktop import Failure, wait_for, wait_single, wait_steady
 from harness import EndToEnd, main, snapshot
 from layout import (CAPTION, DEFAULT_RATE_LINES, ED_ITALIA, HELP_MENU, LIRA_CHOSEN, MAIN_MENU,
                     README_MISSING, README_NOT_OPENED, TITLE, TRAY_MENU, rates_file)
@@ -87,7 +87,11 @@ class TrayTest(EndToEnd):
         """The main window as "Visualizza" must give it back: mapped, neither
         minimised nor hidden, active, and above the window `above`."""
         window = kovra.main["id"]
-        kovra.settle_main("the main window to come back")
+        try:
+            kovra.settle_main("the main window to come back")
+        except Failure as error:
+            state, net = self.desktop.wm_state(window)
+            raise Failure(f"{error}: it stays {state} {sorted(net)}")
         state, net = self.desktop.wm_state(window)
         self.check(state == "Normal" and "_NET_WM_STATE_HIDDEN" not in net,
                    f"the window is in the normal state, not minimised ({state}, {sorted(net)})")
@@ -246,7 +250,7 @@ class TrayTest(EndToEnd):
         self.check_normal(kovra)
         self.shot("tray-died")
         self.desktop.start_tray()
-        wait_steady("one icon in the restarted tray", lambda: len(self.desktop.tray_icons()), 1)
+        wait_single("one icon in the restarted tray", lambda: len(self.desktop.tray_icons()))
         self.check(True, "the tray host restarts: exactly one icon docks")
         self.check(self.shown(kovra), "the window stays shown when the tray returns")
         self.shot("tray-restarted")
@@ -323,10 +327,10 @@ class TrayTest(EndToEnd):
         self.check(True, "the SNI host dies: the hidden window comes back")
         self.shot("host-died")
         desktop.start_tray()
-        wait_steady("one item of the program in the restarted host",
-                    lambda: (len(sni.items()), len(sni.items_of(kovra.pid))), (1, 1), timeout=15)
-        self.check(True, "the SNI host restarts: exactly one item registers again")
-        item = sni.items_of(kovra.pid)[0]
+        wait_single("one item in the restarted host", lambda: len(sni.items()))
+        items = sni.items_of(kovra.pid)
+        self.check(len(items) == 1, "the SNI host restarts: exactly one item, the program's")
+        item = items[0]
         self.check_sni_item(sni, item)
 
         # The currency table open with an edited rate: the menu still works.

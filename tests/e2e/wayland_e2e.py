@@ -24,7 +24,7 @@ Exit status: 0 passed, 1 failed, 77 skipped (tools missing, outside CI).
 
 import sys
 
-from desktop import wait_for, wait_steady
+from desktop import wait_for, wait_single, wait_steady
 from harness import EndToEnd, main, snapshot
 from layout import (CAPTION, DEFAULT_RATE_LINES, ED_ITALIA, KEYPAD, LIME, LIRA_BUTTON,
                     LIRA_CHOSEN, MAIN_CLIENT, MAIN_MENU, SB_CLEAR, SB_CONV1, ST_DISPLAY,
@@ -293,10 +293,10 @@ class WaylandTest(EndToEnd):
         self.check(True, "waybar dies: the hidden window comes back")
         self.shot("waybar-died")
         desktop.start_tray()
-        wait_steady("one item of the program in the restarted waybar",
-                    lambda: (len(sni.items()), len(sni.items_of(kovra.pid))), (1, 1), timeout=15)
-        self.check(True, "waybar restarts: exactly one item")
-        item = sni.items_of(kovra.pid)[0]
+        wait_single("one item in the restarted waybar", lambda: len(sni.items()))
+        items = sni.items_of(kovra.pid)
+        self.check(len(items) == 1, "waybar restarts: exactly one item, the program's")
+        item = items[0]
         self.shot("waybar-restarted")
 
         # The table open with a typed rate: the item's menu still works.
