@@ -36,14 +36,15 @@ def crop(path, box, target):
     return target
 
 
-def words_in(path, box, one_line=False):
+def words_in(path, box, one_line=False, light_on_dark=False):
     """The words that box of the screenshot shows, in reading order, each with
-    the screenshot point at its centre. The OCR engine reads screen fonts
-    better four times as large, with a margin."""
+    the screenshot point at its centre. The OCR engine reads dark screen fonts
+    on a light ground better four times as large, with a margin."""
     x, y, w, h = box
     scale, margin = 4, 20
     with tempfile.NamedTemporaryFile(suffix=".png") as large:
-        _convert(path, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-resize", f"{scale * 100}%",
+        _convert(path, "-crop", f"{w}x{h}+{x}+{y}", "+repage",
+                 *(["-negate"] if light_on_dark else []), "-resize", f"{scale * 100}%",
                  "-bordercolor", "white", "-border", margin, large.name)
         table = subprocess.run(["tesseract", large.name, "stdout", "--psm",
                                 "7" if one_line else "6", "tsv"],
@@ -58,6 +59,6 @@ def words_in(path, box, one_line=False):
     return words
 
 
-def text_in(path, box, one_line=False):
+def text_in(path, box, one_line=False, light_on_dark=False):
     """The text that box of the screenshot shows, as one line of words."""
-    return " ".join(word for word, _ in words_in(path, box, one_line))
+    return " ".join(word for word, _ in words_in(path, box, one_line, light_on_dark))

@@ -60,10 +60,14 @@ class TrayTest(EndToEnd):
     def shown(self, kovra):
         return self.desktop.viewable(kovra.main["id"])
 
+    def systray(self, kovra):
+        """ "SysTray" with a tray: the window hides."""
+        kovra.open_menu(MAIN_MENU.index("SysTray"), MAIN_MENU)
+        wait_for("the main window to hide", lambda: not self.shown(kovra))
+
     def to_tray(self, kovra):
         """ "SysTray": the window hides behind exactly one icon in trayer."""
-        kovra.open_menu(1, MAIN_MENU)
-        wait_for("the main window to hide", lambda: not self.shown(kovra))
+        self.systray(kovra)
         wait_steady("one icon in the tray", lambda: len(self.desktop.tray_icons()), 1,
                     settle=0.3)
 
@@ -124,21 +128,22 @@ class TrayTest(EndToEnd):
     # --- XEmbed tray: a modal dialog open -------------------------------------
 
     def about_open(self):
+        """The about box open: the icon's menu opens, "Chiudi" ends the program."""
         self.new_desktop("x", tray="xembed")
         kovra = self.start("about")
         settings = snapshot(kovra.workdir / "money.vlt")
         self.to_tray(kovra)
         icon = self.desktop.info(self.desktop.tray_icons()[0])
-        self.desktop.tool(["xdotool", "mousemove", icon["x"] + icon["w"] // 2,
-                           icon["y"] + icon["h"] // 2, "click", "1", "click", "--repeat", "2",
-                           "--delay", "100", "1"])
+        middle = (icon["x"] + icon["w"] // 2, icon["y"] + icon["h"] // 2)
+        self.desktop.click(*middle)
+        self.desktop.click(*middle, count=2)
         wait_steady("the window hidden and no menu after a left click and a double click",
                     lambda: (self.shown(kovra), len(kovra.windows("popup"))), (False, 0),
                     settle=0.5)
         self.check(True, "a left click and a double click on the icon change nothing")
         self.choose(kovra, self.tray_menu(kovra, "tray-menu"), "Visualizza")
         self.check_normal(kovra)
-        kovra.open_menu(1, HELP_MENU, next_menu=True)
+        kovra.open_menu(HELP_MENU.index("About"), HELP_MENU, next_menu=True)
         kovra.wait_window("the about box", "dialog", "Autore")
         self.shot("about-open")
         self.chiudi_ends(kovra, self.tray_menu(kovra, "tray-menu-over-about"))
@@ -146,13 +151,15 @@ class TrayTest(EndToEnd):
                    "\"Chiudi\" leaves money.vlt untouched")
 
     def table_open(self):
+        """The currency table open with an edited rate: "Chiudi" saves the rates
+        through the table's own close handling and ends the program."""
         self.new_desktop("x", tray="xembed")
         kovra = self.start("table")
         settings = snapshot(kovra.workdir / "money.vlt")
         self.to_tray(kovra)
         self.choose(kovra, self.tray_menu(kovra, "tray-menu"), "Visualizza")
         self.check_normal(kovra)
-        kovra.open_menu(0, MAIN_MENU)
+        kovra.open_menu(MAIN_MENU.index("&Nazioni"), MAIN_MENU)
         table = kovra.wait_window("the currency table", "dialog", "Nazioni")
         self.edit_rate(kovra, table, "1999,5")
         self.shot("rate-edited")
@@ -165,7 +172,7 @@ class TrayTest(EndToEnd):
 
     def info_box(self, kovra, text, step):
         """ "Info" shows a plain message box of the program's own saying text."""
-        kovra.open_menu(0, HELP_MENU, next_menu=True)
+        kovra.open_menu(HELP_MENU.index("Info"), HELP_MENU, next_menu=True)
         box = kovra.wait_window("the message box of \"Info\"", "dialog", TITLE)
         path = self.shot(step)
         said = text_in(path, (box["x"], box["y"], box["w"], box["h"]))
@@ -173,6 +180,7 @@ class TrayTest(EndToEnd):
         return box
 
     def message_open(self):
+        """A message box of "Info" open: "Visualizza" and "Chiudi" work."""
         self.new_desktop("x", tray="xembed")
         kovra = self.start("message")
         self.to_tray(kovra)
@@ -199,6 +207,8 @@ class TrayTest(EndToEnd):
     # --- XEmbed tray: the window's state --------------------------------------
 
     def minimised(self):
+        """The user minimised the window, under another program's window:
+        "Visualizza" gives it back normal, raised and active."""
         self.new_desktop("x", tray="xembed")
         kovra = self.start("minimised")
         self.to_tray(kovra)
@@ -217,10 +227,13 @@ class TrayTest(EndToEnd):
         self.chiudi_ends(kovra, self.tray_menu(kovra, "tray-menu-2"))
 
     def no_tray(self):
+        """"SysTray" without a tray minimises the window; a tray appears, the user
+        restores the window and uses "SysTray" again: "Visualizza" gives back a
+        normal window."""
         self.new_desktop("x", tray=None)
         kovra = self.start("no-tray")
         main = kovra.main
-        kovra.open_menu(1, MAIN_MENU)
+        kovra.open_menu(MAIN_MENU.index("SysTray"), MAIN_MENU)
         wait_for("\"SysTray\" without a tray to minimise the window",
                  lambda: self.desktop.wm_state(main["id"])[0] == "Iconic")
         self.shot("minimised-without-tray")
@@ -238,6 +251,8 @@ class TrayTest(EndToEnd):
     # --- XEmbed tray: the host dies and comes back ----------------------------
 
     def tray_restart(self):
+        """The tray dies while the window is hidden: the window comes back; the
+        tray returns: one icon."""
         self.new_desktop("x", tray="xembed")
         kovra = self.start("tray-restart")
         self.to_tray(kovra)
@@ -260,13 +275,14 @@ class TrayTest(EndToEnd):
     # --- a StatusNotifierItem host ---------------------------------------------
 
     def sni(self):
+        """The item on a StatusNotifierItem host, its menu drawn by the host or
+        asked for by ContextMenu, the host restarting, the table open."""
         desktop = self.new_desktop("x", tray="sni")
         sni = desktop.sni
         kovra = self.start("sni")
         settings = snapshot(kovra.workdir / "money.vlt")
         self.check(sni.items() == [], "no item before \"SysTray\"")
-        kovra.open_menu(1, MAIN_MENU)
-        wait_for("the main window to hide", lambda: not self.shown(kovra))
+        self.systray(kovra)
         item = sni.wait_item(kovra.pid)
         wait_steady("one registered item", lambda: len(sni.items()), 1, settle=0.3)
         self.check(True, f"\"SysTray\" registers exactly one item ({item})")
@@ -307,8 +323,7 @@ class TrayTest(EndToEnd):
 
         # Hosts that draw no menu (swaybar, KDE) call ContextMenu: one pop-up of
         # the program's own, whose "Visualizza" works.
-        kovra.open_menu(1, MAIN_MENU)
-        wait_for("the main window to hide", lambda: not self.shown(kovra))
+        self.systray(kovra)
         sni.context_menu(item, desktop.size[0] - 16, desktop.size[1] - 16)
         popup = kovra.wait_window("the program's pop-up menu", "popup", timeout=5)
         self.shot("context-menu")
@@ -320,8 +335,7 @@ class TrayTest(EndToEnd):
         self.check_normal(kovra)
 
         # The host dies while the window is hidden, then comes back.
-        kovra.open_menu(1, MAIN_MENU)
-        wait_for("the main window to hide", lambda: not self.shown(kovra))
+        self.systray(kovra)
         desktop.stop_tray()
         wait_for("the window to come back without a host", lambda: self.shown(kovra), timeout=5)
         self.check(True, "the SNI host dies: the hidden window comes back")
@@ -334,7 +348,7 @@ class TrayTest(EndToEnd):
         self.check_sni_item(sni, item)
 
         # The currency table open with an edited rate: the menu still works.
-        kovra.open_menu(0, MAIN_MENU)
+        kovra.open_menu(MAIN_MENU.index("&Nazioni"), MAIN_MENU)
         table = kovra.wait_window("the currency table", "dialog", "Nazioni")
         self.edit_rate(kovra, table, "2100")
         sni.menu_click(item, "Visualizza")

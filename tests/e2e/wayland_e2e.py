@@ -26,7 +26,7 @@ import sys
 
 from desktop import wait_for, wait_single, wait_steady
 from harness import EndToEnd, main, snapshot
-from layout import (CAPTION, DEFAULT_RATE_LINES, ED_ITALIA, KEYPAD, LIME, LIRA_BUTTON,
+from layout import (CAPTION, DEFAULT_RATE_LINES, ED_ITALIA, KEYPAD, LIRA_BUTTON,
                     LIRA_CHOSEN, MAIN_CLIENT, MAIN_MENU, SB_CLEAR, SB_CONV1, ST_DISPLAY,
                     ST_DISPLAY1, TABLE_CLIENT, TITLE, TRAY_MENU, rates_file)
 from program import Kovra
@@ -35,6 +35,8 @@ from sni import BusMonitor
 from sway_desktop import TOOLS as SWAY_TOOLS
 
 BLACK = "rgb(0,0,0)"
+# 123 Euro at 1936,27 Lire each, with no decimals and "." between thousands.
+LIRE_FOR_123 = "238.161"
 
 
 def settings_with_rate(rate_text):
@@ -130,6 +132,11 @@ class WaylandTest(EndToEnd):
     def signature(self, kovra, place):
         return region_signature(self.scratch_shot(), kovra.main_box(place))
 
+    def display(self, kovra, place):
+        """The text of a display (light on black) of the main window, read from the screen."""
+        return text_in(self.scratch_shot(), kovra.main_box(place), one_line=True,
+                       light_on_dark=True)
+
     def open_table(self, kovra):
         kovra.choose(MAIN_MENU.index("&Nazioni"))
         return kovra.wait_window("the currency table", "Nazioni")
@@ -149,6 +156,7 @@ class WaylandTest(EndToEnd):
     # --- the main window, the keypad, the keyboard and the table ---------------
 
     def main_window(self):
+        """The main window on Wayland: pointer and keyboard, the modal table, "&Exit"."""
         desktop = self.new_desktop("sway")
         self.log(f"  sway and waybar up in {desktop.start_seconds:.2f} s")
         kovra = self.start("window")
@@ -160,27 +168,24 @@ class WaylandTest(EndToEnd):
                    f"{kovra.menu_height} high")
         self.check(window["focused"], "the new main window has the keyboard focus")
 
-        # The keypad by the pointer and the keyboard by wtype show the same amount.
+        # The keypad by the pointer, the keyboard by wtype, the conversion; the
+        # displays are read from the screen.
         empty = self.signature(kovra, ST_DISPLAY)
         for digit in "123":
             kovra.click_main(KEYPAD[digit])
-        clicked = wait_for("the clicked amount", lambda: (
-            s := self.signature(kovra, ST_DISPLAY)) != empty and s)
+        wait_for("\"123\" clicked on the keypad", lambda: self.display(kovra, ST_DISPLAY) == "123")
         self.shot("keypad-123")
+        self.check(True, "clicks on the keypad show \"123\"")
         kovra.click_main(SB_CLEAR)
         wait_for("the display to clear", lambda: self.signature(kovra, ST_DISPLAY) == empty)
         self.desktop.type("123")
-        typed = wait_for("the typed amount", lambda: (
-            s := self.signature(kovra, ST_DISPLAY)) != empty and s)
+        wait_for("\"123\" typed", lambda: self.display(kovra, ST_DISPLAY) == "123")
         self.shot("typed-123")
-        self.check(typed == clicked, "keys typed on the keyboard show what the keypad clicks "
-                   "showed (\"123\")")
+        self.check(True, "keys typed on the keyboard show \"123\"")
         kovra.click_main(SB_CONV1)
-        wait_for("a conversion result",
-                 lambda: colour_pixels(self.scratch_shot(), kovra.main_box(ST_DISPLAY1),
-                                       LIME)[0] > 0)
+        wait_for("the conversion result", lambda: self.display(kovra, ST_DISPLAY1) == LIRE_FOR_123)
         self.shot("converted")
-        self.check(True, "a click on \"Euro -> Lira\" shows the result")
+        self.check(True, f"\"Euro -> Lira\" shows 123 Euro as {LIRE_FOR_123} Lire")
 
         # The currency table is modal; it takes what the keyboard types.
         table = self.open_table(kovra)
@@ -218,6 +223,8 @@ class WaylandTest(EndToEnd):
     # --- tray mode through waybar ----------------------------------------------
 
     def tray(self):
+        """Tray mode through waybar: the item, the menus, waybar restarting, the
+        table open when "Chiudi" comes."""
         desktop = self.new_desktop("sway")
         sni = desktop.sni
         kovra = self.start("tray")
@@ -322,6 +329,7 @@ class WaylandTest(EndToEnd):
     # --- an output at scale 2 ---------------------------------------------------
 
     def scale_2(self):
+        """An output at scale 2: logical sizes kept, twice the pixels."""
         desktop = self.new_desktop("sway", size=(1920, 1200))
         desktop.set_scale(2)
         kovra = self.start("scale-2")

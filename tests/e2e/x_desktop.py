@@ -224,8 +224,10 @@ class XDesktop(Desktop):
 
     # --- input and screen -----------------------------------------------------
 
-    def click(self, x, y, button=1):
-        self.tool(["xdotool", "mousemove", x, y, "click", button])
+    def click(self, x, y, button=1, count=1):
+        """count clicks (2: a double click) at x, y."""
+        self.tool(["xdotool", "mousemove", x, y, "click", "--repeat", count, "--delay", 100,
+                   button])
 
     def key(self, *keys):
         self.tool(["xdotool", "key", "--delay", "60", *keys])
