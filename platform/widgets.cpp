@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QValidator>
+#include <QWindow>
 #include <algorithm>
 #include <limits>
 #include <vector>
@@ -97,6 +98,20 @@ public:
         return Acceptable;
     }
 };
+
+// Qt on X11 keeps the hint that a window starts minimised from the last time it
+// minimised the window itself, even after the window manager has restored it;
+// shown again after a hide, the window would come back minimised. Passing the
+// hidden window through another state writes the hint anew. A window that Qt
+// knows to be minimised needs none of this: restoring it writes the hint.
+void RenewStartStateHint(QWidget* window) {
+    QWindow* handle = window->windowHandle();
+    if (handle == nullptr || window->isVisible() || QGuiApplication::platformName() != "xcb" ||
+        (handle->windowStates() & Qt::WindowMinimized))
+        return;
+    handle->setWindowStates(Qt::WindowMaximized);
+    handle->setWindowStates(Qt::WindowNoState);
+}
 
 }  // namespace
 
@@ -229,6 +244,7 @@ void ShowNormally(QWidget* window) {
         dialogs.push_back(modal);
     }
     const auto bringBack = [](QWidget* shown) {
+        RenewStartStateHint(shown);
         shown->setWindowState((shown->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
         shown->show();
         shown->raise();
