@@ -359,6 +359,7 @@ class TrayTest(EndToEnd):
         self.shot("sni-visualizza-over-table")
         sni.menu_click(item, "Chiudi")
         status = kovra.wait_exit()
+        self.shot("after-chiudi")
         self.check(status == 0, f"\"Chiudi\" over D-Bus ends the program with status 0 "
                    f"(got {status})")
         rates = (kovra.workdir / "nazioni.vlt").read_bytes()
