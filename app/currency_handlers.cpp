@@ -4,6 +4,7 @@
 
 #include "app/main.h"
 #include "nazioni/nazioni.h"
+#include "platform/widgets.h"
 
 namespace kovra {
 
@@ -12,7 +13,7 @@ void TForm1::Nazioni1Click() {
     // and is gone once it closes.
     QPointer<TFormNazioni> dialog = new TFormNazioni(this);
     FormNazioni = dialog;
-    dialog->exec();
+    ShowModal(*dialog);
     if (dialog) {
         // The wait also ends without a close when the program quits.
         dialog->SaveUnlessClosed();

@@ -4,14 +4,31 @@
 
 #include "app/main.h"
 #include "autore/autore.h"
+#include "platform/message_dialog.h"
+#include "platform/shell_execute.h"
+#include "platform/widgets.h"
 #include "platform/windows_types.h"
 #include "shellopen/shellopen.h"
 
 namespace kovra {
 
+namespace {
+
+constexpr char kReadMeFileName[] = "ReadMe.txt";
+// What "Info" says when the desktop could not show the read-me: the file is not
+// in the working directory, or no program could open it.
+constexpr char kReadMeNotFound[] = "File ReadMe.txt non trovato";
+constexpr char kReadMeNotOpened[] = "Impossibile aprire ReadMe.txt";
+
+}  // namespace
+
 void TForm1::Info2Click() {
-    // Whether the desktop could open the file or not, the program says nothing.
-    ShellOpenFile("ReadMe.txt", "", "", SW_SHOW);
+    const std::intptr_t result = ShellOpenFile(kReadMeFileName, "", "", SW_SHOW);
+    if (result == SE_ERR_FNF) {
+        ShowMessage(kReadMeNotFound);
+    } else if (result <= 32) {
+        ShowMessage(kReadMeNotOpened);
+    }
 }
 
 void TForm1::Author1Click() {
@@ -19,7 +36,7 @@ void TForm1::Author1Click() {
     // dialog destroyed with its parent while it was shown.
     QPointer<TAboutBox> box = new TAboutBox(this);
     AboutBox = box;
-    box->exec();
+    ShowModal(*box);
     delete box.data();
     AboutBox = nullptr;
 }

@@ -55,6 +55,7 @@ TForm1::TForm1(QWidget* parent)
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                               Qt::WindowCloseButtonHint) {
     Form1 = this;
+    Application().SetMainForm(this);
     setObjectName("Form1");
     setFont(DialogFont());
     setWindowIcon(QIcon(QPixmap(":/kovra/euro_icon.bmp")));

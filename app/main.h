@@ -94,6 +94,8 @@ public:
     void LoadFlag();
     // Takes the icon out of the notification area when it is shown.
     void RemoveTrayIcon();
+    // The notification area went away or came back.
+    void NotificationAreaChanged();
 
     const Calculator& Calc() const { return calculator_; }
 

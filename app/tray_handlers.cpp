@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Tray mode of the main window: "SysTray" hides the window behind the
-// notification-area icon; the icon's pop-up menu shows it again ("Visualizza")
-// or ends the program ("Chiudi").
+// notification-area icon; the icon's menu shows it again ("Visualizza") or ends
+// the program ("Chiudi"). The menu pops up at a right click on the icon, or is
+// drawn by notification areas that draw icon menus themselves. Should the
+// notification area go away while the window is hidden, the window comes back.
 
 #include <QImage>
 #include <QMenu>
 
 #include "app/main.h"
 #include "platform/notify_icon.h"
+#include "platform/widgets.h"
 #include "trayicon/trayicon.h"
 
 namespace kovra {
@@ -21,6 +24,8 @@ void TForm1::CreateTrayIcon() {
     TrayIcon1->Icon()->SetImage(QImage(":/kovra/euro_icon.bmp"));
     TrayIcon1->SetToolTip("Kovra 2.0");
     TrayIcon1->SetPopupMenu(pop);
+    ConnectHandler(&NotificationAreaEvents(), &NotificationAreaNotifier::changed, this,
+                   &TForm1::NotificationAreaChanged);
 }
 
 void TForm1::SysTray1Click() {
@@ -36,9 +41,15 @@ void TForm1::SysTray1Click() {
 }
 
 void TForm1::Visualizza1Click() {
-    show();
-    raise();
-    activateWindow();
+    ShowNormally(this);
+}
+
+void TForm1::NotificationAreaChanged() {
+    // A window hidden behind an icon that can no longer be seen comes back at
+    // once. The icon stays active: the notification area shows it again when it
+    // returns, and "SysTray" works as before.
+    if (TrayIcon1->Active() && !isVisible() && !NotificationAreaAvailable())
+        Visualizza1Click();
 }
 
 void TForm1::Chiudi1Click() {

@@ -7,10 +7,11 @@
 
 namespace kovra {
 
-// The title is not Qt's application display name: Qt would append that to
-// every window caption.
+// The title is Qt's application name, not its display name: Qt would append
+// that to every window caption.
 void TApplication::SetTitle(std::string title) {
     title_ = std::move(title);
+    QCoreApplication::setApplicationName(QString::fromStdString(title_));
 }
 
 void TApplication::ShowException(const std::exception& error) {

@@ -2,9 +2,12 @@
 #pragma once
 
 // The application object: its title (the caption of every message box and the
-// taskbar text), the application-wide error box, and the guard through which every
-// event handler runs so that no exception crosses Qt's event loop.
+// taskbar text), its main window, the application-wide error box, and the guard
+// through which every event handler runs so that no exception crosses Qt's event
+// loop.
 
+#include <QPointer>
+#include <QWidget>
 #include <exception>
 #include <string>
 #include <utility>
@@ -14,7 +17,13 @@ namespace kovra {
 class TApplication {
 public:
     const std::string& Title() const { return title_; }
+    // Also the name the desktop knows the program by (Qt's application name),
+    // which a notification area shows as the title of the program's icon.
     void SetTitle(std::string title);
+
+    // The main window, set by it as it is created; nullptr once it is gone.
+    QWidget* MainForm() const { return mainForm_; }
+    void SetMainForm(QWidget* form) { mainForm_ = form; }
 
     // Shows the error's message in the error box; the program runs on.
     void ShowException(const std::exception& error);
@@ -23,6 +32,7 @@ public:
 
 private:
     std::string title_;
+    QPointer<QWidget> mainForm_;
 };
 
 TApplication& Application();

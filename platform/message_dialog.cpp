@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/message_dialog.h"
 
+#include <QApplication>
 #include <QMessageBox>
 #include <QString>
 
 #include "platform/application.h"
 #include "platform/display_text.h"
 #include "platform/replaceable.h"
+#include "platform/widgets.h"
 
 namespace kovra {
 
@@ -20,11 +22,22 @@ public:
 private:
     static void Show(QMessageBox::Icon icon, std::string_view text) {
         QMessageBox box(icon, QString::fromStdString(Application().Title()), DisplayText(text),
-                        QMessageBox::Ok);
+                        QMessageBox::Ok, Owner());
         box.setObjectName("MessageDialog");
         // Messages quote what the user typed: shown as text, never as markup.
         box.setTextFormat(Qt::PlainText);
-        box.exec();
+        ShowModal(box);
+    }
+
+    // The window a message box is modal to: the modal dialog on top, whose
+    // handler it interrupts, else the main window while it is shown. A box shown
+    // before the main window or while it is hidden in the notification area
+    // blocks no window and stands centred on the screen.
+    static QWidget* Owner() {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            return modal;
+        QWidget* main = Application().MainForm();
+        return main != nullptr && main->isVisible() ? main : nullptr;
     }
 };
 

@@ -2,9 +2,10 @@
 #pragma once
 
 // The program's two kinds of message box: the plain message dialog (no icon,
-// one OK button) and the error box (stop icon, one OK button). Both are modal
-// and captioned with the application title. Tests put a recording presenter in
-// place of the real dialogs.
+// one OK button) and the error box (stop icon, one OK button). Both are modal to
+// the window they interrupt, not to the whole application, and captioned with
+// the application title. Tests put a recording presenter in place of the real
+// dialogs.
 
 #include <string>
 #include <string_view>

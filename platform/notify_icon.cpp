@@ -1,12 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/notify_icon.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDBusServiceWatcher>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QPixmap>
 #include <QSystemTrayIcon>
+#include <QTimer>
+#include <QWindow>
 #include <cstring>
 
 #include "platform/hidden_window.h"
@@ -33,6 +40,15 @@ UINT MouseMessage(int reason) {
     }
 }
 
+// How long after a StatusNotifierItem watcher comes back its icons register
+// again: watchers take their name a little before they answer on it.
+constexpr int kRegisterAgainMs = 1000;
+
+// The X11 tray manager window appearing or going away: a signal of the xcb
+// platform's native interface, the one Qt's own XEmbed icons follow to dock
+// again. Its class is private to Qt, so it is found by name.
+constexpr char kTrayWindowChanged[] = "systemTrayWindowChanged(QScreen*)";
+
 Replaceable<DesktopShell>& Shell() {
     static QtDesktopShell desktop;
     static Replaceable<DesktopShell> shell(desktop);
@@ -44,6 +60,64 @@ Replaceable<DesktopShell>& Shell() {
 QtDesktopShell::~QtDesktopShell() {
     for (auto& [key, entry] : icons_)
         delete entry.icon.data();
+    delete watcher_.data();
+    delete registerAgain_.data();
+}
+
+TrayProtocol QtDesktopShell::Protocol() {
+    if (!protocol_)
+        protocol_ = ProcessTrayProtocol();
+    if (!watching_) {
+        watching_ = true;
+        WatchNotificationArea(*protocol_);
+    }
+    return *protocol_;
+}
+
+void QtDesktopShell::WatchNotificationArea(TrayProtocol protocol) {
+    // The watches belong to the application object, so none outlives it.
+    QObject* application = QCoreApplication::instance();
+    if (protocol == TrayProtocol::StatusNotifierItem) {
+        registerAgain_ = new QTimer(application);
+        registerAgain_->setSingleShot(true);
+        registerAgain_->setInterval(kRegisterAgainMs);
+        QObject::connect(registerAgain_, &QTimer::timeout, registerAgain_,
+                         [this] { RegisterAgain(); });
+        auto* watcher =
+            new QDBusServiceWatcher(kStatusNotifierWatcher, QDBusConnection::sessionBus(),
+                                    QDBusServiceWatcher::WatchForOwnerChange, application);
+        watcher_ = watcher;
+        QObject::connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, watcher,
+                         [this](const QString&, const QString&, const QString& newOwner) {
+                             if (!newOwner.isEmpty())
+                                 registerAgain_->start();
+                             ReportNotificationAreaChange();
+                         });
+        return;
+    }
+    // QPlatformNativeInterface is a QObject, its only base; its header is private
+    // to Qt, so the pointer is taken as the QObject it is. Other platforms than
+    // xcb have no such signal and no XEmbed tray to watch.
+    auto* native = reinterpret_cast<QObject*>(QGuiApplication::platformNativeInterface());
+    if (native == nullptr)
+        return;
+    const int index = native->metaObject()->indexOfSignal(kTrayWindowChanged);
+    if (index < 0)
+        return;
+    QObject::connect(native, native->metaObject()->method(index), &NotificationAreaEvents(),
+                     QMetaMethod::fromSignal(&NotificationAreaNotifier::changed),
+                     Qt::UniqueConnection);
+}
+
+void QtDesktopShell::RegisterAgain() {
+    // Hiding drops the item and its bus connection; showing registers it anew,
+    // so the host lists it exactly once.
+    for (auto& [key, entry] : icons_) {
+        if (entry.icon.isNull())
+            continue;
+        entry.icon->hide();
+        entry.icon->show();
+    }
 }
 
 bool QtDesktopShell::NotifyIcon(DWORD message, const NOTIFYICONDATA& data) {
@@ -53,6 +127,8 @@ bool QtDesktopShell::NotifyIcon(DWORD message, const NOTIFYICONDATA& data) {
         case NIM_ADD: {
             if (found != icons_.end() || !IsWindow(data.hWnd))
                 return false;
+            // Decided before the first icon exists, as Qt decides then.
+            const TrayProtocol protocol = Protocol();
             // The application object owns the icons, so none outlives it.
             auto* icon = new QSystemTrayIcon(QCoreApplication::instance());
             Entry& entry = icons_[key];
@@ -61,6 +137,9 @@ bool QtDesktopShell::NotifyIcon(DWORD message, const NOTIFYICONDATA& data) {
                 icon, &QSystemTrayIcon::activated, icon,
                 [this, key](QSystemTrayIcon::ActivationReason reason) { Activated(key, reason); });
             Apply(entry, data);
+            if (const auto menu = menus_.find(key);
+                menu != menus_.end() && protocol == TrayProtocol::StatusNotifierItem)
+                icon->setContextMenu(menu->second.data());
             icon->show();
             return true;
         }
@@ -105,7 +184,24 @@ void QtDesktopShell::Activated(const Key& key, int reason) {
     PostMessage(key.first, found->second.callbackMessage, key.second, mouse);
 }
 
+void QtDesktopShell::SetIconMenu(HWND window, UINT id, QMenu* menu) {
+    const Key key{window, id};
+    if (menu == nullptr) {
+        menus_.erase(key);
+    } else {
+        menus_[key] = menu;
+    }
+    const auto found = icons_.find(key);
+    if (found != icons_.end() && !found->second.icon.isNull() &&
+        Protocol() == TrayProtocol::StatusNotifierItem)
+        found->second.icon->setContextMenu(menu);
+}
+
 bool QtDesktopShell::NotificationAreaAvailable() {
+    // Qt's answer for a StatusNotifierItem tray costs milliseconds of bus calls
+    // and also counts an XEmbed tray, whose icons this process cannot use.
+    if (Protocol() == TrayProtocol::StatusNotifierItem)
+        return StatusNotifierWatcherPresent();
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
@@ -119,12 +215,30 @@ bool QtDesktopShell::SetForegroundWindow(HWND window) {
 }
 
 void QtDesktopShell::PopupMenu(QMenu* menu, POINT at) {
+    menu->setFixedSize(menu->sizeHint());
+    // The menu belongs to the window on top, the modal dialog when one is open:
+    // that dialog's parent takes no input, and a Wayland compositor shows the
+    // pop-ups of the focused window only.
+    QWidget* owner = QApplication::activeModalWidget();
+    if (owner == nullptr && menu->parentWidget() != nullptr)
+        owner = menu->parentWidget()->window();
+    menu->winId();
+    menu->windowHandle()->setTransientParent(owner != nullptr ? owner->windowHandle() : nullptr);
     menu->exec(QPoint(at.x, at.y));
 }
 
 QSystemTrayIcon* QtDesktopShell::ShownIcon(HWND window, UINT id) const {
     const auto found = icons_.find(Key{window, id});
     return found == icons_.end() ? nullptr : found->second.icon.data();
+}
+
+NotificationAreaNotifier& NotificationAreaEvents() {
+    static NotificationAreaNotifier notifier;
+    return notifier;
+}
+
+void ReportNotificationAreaChange() {
+    emit NotificationAreaEvents().changed();
 }
 
 DesktopShell* SetDesktopShell(DesktopShell* shell) {
@@ -137,6 +251,10 @@ DesktopShell& CurrentDesktopShell() {
 
 bool Shell_NotifyIcon(DWORD message, const NOTIFYICONDATA* data) {
     return data != nullptr && CurrentDesktopShell().NotifyIcon(message, *data);
+}
+
+void SetNotifyIconMenu(HWND window, UINT id, QMenu* menu) {
+    CurrentDesktopShell().SetIconMenu(window, id, menu);
 }
 
 bool NotificationAreaAvailable() {

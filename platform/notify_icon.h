@@ -2,18 +2,24 @@
 #pragma once
 
 // The desktop's notification area and the few desktop calls the tray icon needs:
-// add, modify and delete an icon with a notify record, the cursor position,
-// bringing a window forward and showing a pop-up menu at a point. They all go
-// through one DesktopShell, which tests replace with a recording fake.
+// add, modify and delete an icon with a notify record, the menu that hosts which
+// draw icon menus themselves show, the cursor position, bringing a window forward
+// and showing a pop-up menu at a point. They all go through one DesktopShell,
+// which tests replace with a recording fake. The notification area coming and
+// going is announced to everyone by NotificationAreaEvents().
 
+#include <QObject>
 #include <QPointer>
 #include <map>
+#include <optional>
 #include <utility>
 
+#include "platform/tray_protocol.h"
 #include "platform/windows_types.h"
 
 class QMenu;
 class QSystemTrayIcon;
+class QTimer;
 
 namespace kovra {
 
@@ -35,6 +41,11 @@ public:
     virtual ~DesktopShell() = default;
     // Carries out NIM_ADD, NIM_MODIFY or NIM_DELETE; true on success.
     virtual bool NotifyIcon(DWORD message, const NOTIFYICONDATA& data) = 0;
+    // The menu of the icon (window, id) for notification areas that draw icon
+    // menus themselves, running the chosen item's handler; nullptr for none. It
+    // may be given before the icon is added and holds until it is changed. Only
+    // referenced: whoever gives it keeps it alive or takes it back first.
+    virtual void SetIconMenu(HWND window, UINT id, QMenu* menu) = 0;
     // Whether the desktop has a notification area to show icons in.
     virtual bool NotificationAreaAvailable() = 0;
     virtual POINT CursorPos() = 0;
@@ -48,21 +59,39 @@ public:
 // to add. Mouse actions on an icon are posted to its window as the record's
 // callback message, with wParam the id and lParam the mouse message: left
 // release (Trigger), left double click (DoubleClick), right release (Context),
-// middle release (MiddleClick).
+// middle release (MiddleClick). Posting them also keeps a pop-up menu out of
+// the bus call in which a StatusNotifierItem host asks for one.
+//
+// On a StatusNotifierItem tray the icon's menu is exported to the host before
+// the icon is shown, since hosts read it once, when the icon appears; the host
+// then draws it itself and reports no right click. On an XEmbed tray no menu is
+// given to Qt, which would pop it up beside the program's own.
+//
+// From the first tray call on, the shell watches the notification area of its
+// protocol and announces each change through NotificationAreaEvents(). When a
+// StatusNotifierItem watcher comes back, its icons register with it again a
+// moment later: Qt's own attempt fails with watchers that answer late.
 class QtDesktopShell : public DesktopShell {
 public:
+    // Uses the protocol Qt uses in this process.
     QtDesktopShell() = default;
+    // Acts as on a tray of the given protocol.
+    explicit QtDesktopShell(TrayProtocol protocol) : protocol_(protocol) {}
     ~QtDesktopShell() override;
     QtDesktopShell(const QtDesktopShell&) = delete;
     QtDesktopShell& operator=(const QtDesktopShell&) = delete;
 
     bool NotifyIcon(DWORD message, const NOTIFYICONDATA& data) override;
+    void SetIconMenu(HWND window, UINT id, QMenu* menu) override;
     bool NotificationAreaAvailable() override;
     POINT CursorPos() override;
     // Qt has no window of the application's own to bring forward: a pop-up menu
     // takes the pointer and the keyboard itself when it opens. So this only tells
     // whether the handle names a window of ours.
     bool SetForegroundWindow(HWND window) override;
+    // Shows the menu at its own size: with no visible window of the program to
+    // attach to (on Wayland, or where the cursor position is unknown) it is a
+    // window of its own, which would otherwise be tiled to full size.
     void PopupMenu(QMenu* menu, POINT at) override;
 
     // The icon shown for (window, id); nullptr when there is none.
@@ -74,11 +103,31 @@ private:
         QPointer<QSystemTrayIcon> icon;
         UINT callbackMessage = 0;
     };
+    // The protocol, decided at the first call, which also starts the watch.
+    TrayProtocol Protocol();
+    void WatchNotificationArea(TrayProtocol protocol);
+    void RegisterAgain();
     void Apply(Entry& entry, const NOTIFYICONDATA& data);
     void Activated(const Key& key, int reason);
 
+    std::optional<TrayProtocol> protocol_;
+    bool watching_ = false;
     std::map<Key, Entry> icons_;
+    std::map<Key, QPointer<QMenu>> menus_;
+    QPointer<QObject> watcher_;
+    QPointer<QTimer> registerAgain_;
 };
+
+// Announces the notification area going away or coming back, from the event
+// loop; NotificationAreaAvailable() then tells which.
+class NotificationAreaNotifier : public QObject {
+    Q_OBJECT
+signals:
+    void changed();
+};
+NotificationAreaNotifier& NotificationAreaEvents();
+// Emits changed(); called by the shell that noticed.
+void ReportNotificationAreaChange();
 
 // Installs shell (not owned) and returns the previous one; nullptr restores the
 // Qt shell.
@@ -87,6 +136,7 @@ DesktopShell& CurrentDesktopShell();
 
 // The calls the tray icon makes, through the current shell.
 bool Shell_NotifyIcon(DWORD message, const NOTIFYICONDATA* data);
+void SetNotifyIconMenu(HWND window, UINT id, QMenu* menu);
 bool NotificationAreaAvailable();
 bool GetCursorPos(POINT* point);
 bool SetForegroundWindow(HWND window);

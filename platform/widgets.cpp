@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/widgets.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
@@ -11,9 +13,11 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QValidator>
+#include <QWindow>
 #include <algorithm>
 #include <limits>
 #include <string_view>
+#include <vector>
 
 #include "platform/display_text.h"
 
@@ -112,6 +116,20 @@ public:
         return Acceptable;
     }
 };
+
+// Qt on X11 keeps the hint that a window starts minimised from the last time it
+// minimised the window itself, even after the window manager has restored it;
+// shown again after a hide, the window would come back minimised. Passing the
+// hidden window through another state writes the hint anew. A window that Qt
+// knows to be minimised needs none of this: restoring it writes the hint.
+void RenewStartStateHint(QWidget* window) {
+    QWindow* handle = window->windowHandle();
+    if (handle == nullptr || window->isVisible() || QGuiApplication::platformName() != "xcb" ||
+        (handle->windowStates() & Qt::WindowMinimized))
+        return;
+    handle->setWindowStates(Qt::WindowMaximized);
+    handle->setWindowStates(Qt::WindowNoState);
+}
 
 }  // namespace
 
@@ -225,6 +243,32 @@ void CenterOnScreen(QWidget* window) {
     QRect frame = window->frameGeometry();
     frame.moveCenter(screen->availableGeometry().center());
     window->move(frame.topLeft());
+}
+
+int ShowModal(QDialog& dialog) {
+    // exec() would make a dialog without a modality of its own application-modal,
+    // which also blocks the notification-area icon's window on X11.
+    dialog.setWindowModality(Qt::WindowModal);
+    return dialog.exec();
+}
+
+void ShowNormally(QWidget* window) {
+    // The modal dialogs over the window, the top one first: each is modal to the
+    // window of its parent.
+    std::vector<QWidget*> dialogs;
+    for (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != window;
+         modal = modal->parentWidget() != nullptr ? modal->parentWidget()->window() : nullptr) {
+        dialogs.push_back(modal);
+    }
+    const auto bringBack = [](QWidget* shown) {
+        RenewStartStateHint(shown);
+        shown->setWindowState((shown->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+        shown->show();
+        shown->raise();
+        shown->activateWindow();
+    };
+    bringBack(window);
+    std::for_each(dialogs.rbegin(), dialogs.rend(), bringBack);
 }
 
 }  // namespace kovra

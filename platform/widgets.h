@@ -16,6 +16,7 @@
 #include "platform/application.h"
 
 class QAbstractButton;
+class QDialog;
 class QLineEdit;
 class QToolButton;
 
@@ -100,7 +101,20 @@ inline std::string Caption(const QLabel* label) {
     return label->text().toStdString();
 }
 
-// Places a window at the centre of the screen it is on.
+// Places a window at the centre of the screen it is on. Where windows cannot
+// place themselves (Wayland) the desktop places it.
 void CenterOnScreen(QWidget* window);
+
+// Shows a dialog modally and returns its result once it has closed. It is modal
+// to its parent window only, not to the whole application: every other window of
+// the program, the notification-area icon among them, keeps working meanwhile.
+int ShowModal(QDialog& dialog);
+
+// Gives a window back as a normal window: visible, not minimised, raised and
+// active, whatever state the user or the window manager left it in. The modal
+// dialogs open over it come forward after it, in their order, the last one
+// active: otherwise the window would report itself active with its dialog
+// behind it.
+void ShowNormally(QWidget* window);
 
 }  // namespace kovra

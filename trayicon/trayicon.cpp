@@ -18,6 +18,8 @@ TTrayIcon::~TTrayIcon() {
     if ((!Designing() && active_) || (Designing() && showDesigning_))
         DeleteIcon();
     icon_.reset();
+    if (popupMenu_ != nullptr)
+        SetNotifyIconMenu(window_, 0, nullptr);
     DeallocateHWnd(window_);
 }
 
@@ -60,6 +62,11 @@ void TTrayIcon::SetToolTip(const std::string& text) {
     // substr copies first, so the refresh may assign the tool tip to itself.
     toolTip_ = text.substr(0, kMaxToolTipLength);
     ModifyIcon();
+}
+
+void TTrayIcon::SetPopupMenu(QMenu* menu) {
+    popupMenu_ = menu;
+    SetNotifyIconMenu(window_, 0, menu);
 }
 
 void TTrayIcon::FillNotifyData() {

@@ -58,9 +58,10 @@ public:
     void SetOnRightClick(TMouseEvent handler) { onRightClick_ = std::move(handler); }
 
     // Only referenced: whoever sets it keeps the menu alive while the icon can
-    // be right-clicked, or clears it first.
+    // be right-clicked, or clears it first. It is also handed to the shell as
+    // the icon's menu for notification areas that draw icon menus themselves.
     QMenu* PopupMenu() const { return popupMenu_; }
-    void SetPopupMenu(QMenu* menu) { popupMenu_ = menu; }
+    void SetPopupMenu(QMenu* menu);
 
 private:
     void FillNotifyData();

@@ -1,16 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Tray mode of the main window against a recording shell: "SysTray", the icon's
-// pop-up menu ("Visualizza", "Chiudi"), "&Exit", and the main window without a
-// notification area.
+// menu ("Visualizza", "Chiudi") popped up or drawn by the notification area,
+// "&Exit", dialogs open meanwhile, and the main window without a notification
+// area or after it went away.
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "app/main.h"
+#include "autore/autore.h"
+#include "nazioni/nazioni.h"
+#include "platform/message_dialog.h"
 #include "tests/support/form_fixture.h"
 #include "tests/support/recording_shell.h"
 #include "tests/support/worked_example.h"
@@ -42,6 +51,14 @@ class TrayModeTest : public QObject, test::FormFixture {
         QVERIFY(PostMessage(window, 1025, 0, WM_RBUTTONUP));
         QCoreApplication::processEvents();
         shell->choose = nullptr;
+    }
+
+    // The main window as "Visualizza" must leave it: shown, not minimised, active.
+    void CheckShownNormally() {
+        QVERIFY(form->isVisible());
+        QVERIFY(!form->isMinimized());
+        QVERIFY(!(form->windowState() & Qt::WindowMinimized));
+        QTRY_VERIFY(form->windowHandle()->isActive());
     }
 
     void CheckOneIcon() {
@@ -99,6 +116,8 @@ private slots:
             ChooseFromIconMenu("Visualizza1");
             QVERIFY(form->isVisible());
             CheckOneIcon();
+            // One right click, one menu.
+            QCOMPARE(shell->popups.size(), std::size_t(round + 1));
             QCOMPARE(shell->popups.back().menu, form->pop);
             QCOMPARE(shell->popups.back().at.x, shell->cursor.x);
         }
@@ -107,6 +126,25 @@ private slots:
         QVERIFY(form->isVisible());
         CheckOneIcon();
         QVERIFY(shell->Of(NIM_MODIFY).empty());
+    }
+
+    // The menu is handed to the notification area before the icon is first
+    // added, for hosts that read it once, as the icon appears; it is taken back
+    // with the icon's component.
+    void iconMenuIsOfferedToHostsThatDrawMenus() {
+        StartWithTheLira();
+        QCOMPARE(shell->menus.size(), std::size_t(1));
+        QCOMPARE(shell->menus.begin()->second, form->pop);
+        QVERIFY(shell->requests.empty());
+
+        Choose("SysTray1");
+        CheckOneIcon();
+        QVERIFY(shell->menus.begin()->first == shell->shown.begin()->first);
+        // A host that draws the menu runs the same handlers as the pop-up.
+        form->Visualizza1->trigger();
+        CheckShownNormally();
+        form.reset();
+        QVERIFY(shell->menus.empty());
     }
 
     void leftClicksOnTheIconDoNothing() {
@@ -169,6 +207,171 @@ private slots:
         Choose("Exit1");
         QVERIFY(!form->isVisible());
         form.reset();
+        QVERIFY(shell->requests.empty());
+    }
+
+    // "Visualizza" gives back a normal, active window whatever state it was left
+    // in, by the user, by the window manager or by "SysTray" without a
+    // notification area.
+    void visualizzaGivesBackANormalWindow_data() {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("minimised, then SysTray") << "minimised, tray";
+        QTest::newRow("minimised with the icon shown") << "minimised";
+        QTest::newRow("SysTray without a notification area, then with one") << "fallback";
+    }
+    void visualizzaGivesBackANormalWindow() {
+        QFETCH(QString, before);
+        StartWithTheLira();
+        if (before == "fallback") {
+            shell->available = false;
+            Choose("SysTray1");
+            QVERIFY(form->isMinimized());
+            shell->available = true;
+        } else {
+            Choose("SysTray1");
+            ChooseFromIconMenu("Visualizza1");
+            form->showMinimized();
+            QVERIFY(form->isMinimized());
+        }
+        if (before != "minimised") {
+            Choose("SysTray1");
+            QVERIFY(!form->isVisible());
+        }
+
+        ChooseFromIconMenu("Visualizza1");
+        CheckShownNormally();
+        CheckOneIcon();
+    }
+
+    // With a modal dialog open, "Visualizza" brings the main window back and
+    // then the dialog, which keeps the keyboard.
+    void visualizzaBringsTheOpenDialogForward_data() {
+        QTest::addColumn<bool>("minimised");
+        QTest::newRow("main window minimised") << true;
+        QTest::newRow("main window hidden") << false;
+    }
+    void visualizzaBringsTheOpenDialogForward() {
+        QFETCH(bool, minimised);
+        StartWithTheLira();
+        Choose("SysTray1");
+        ChooseFromIconMenu("Visualizza1");
+        bool ran = false;
+        QTimer::singleShot(0, form.get(), [&] {
+            QPointer<TAboutBox> box = AboutBox;
+            QVERIFY(box != nullptr);
+            if (minimised) {
+                form->showMinimized();
+            } else {
+                form->hide();
+            }
+            ChooseFromIconMenu("Visualizza1");
+            CheckShownNormally();
+            QTRY_COMPARE(QGuiApplication::focusWindow(), box->windowHandle());
+            QVERIFY(box->isVisible());
+            ran = true;
+            box->close();
+        });
+        form->Author1Click();
+        QVERIFY(ran);
+    }
+
+    // "Chiudi" with a dialog open, from the pop-up or from a menu the host drew:
+    // the dialog closes through its own close handling (the currency table saves
+    // its rates), a message box is just closed, and the program ends with 0.
+    void chiudiWithADialogOpen_data() {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<bool>("hostMenu");
+        for (const char* dialog : {"currency table", "about box", "message", "error box"}) {
+            QTest::newRow(qPrintable(QString(dialog) + ", pop-up")) << dialog << false;
+            QTest::newRow(qPrintable(QString(dialog) + ", host's menu")) << dialog << true;
+        }
+    }
+    void chiudiWithADialogOpen() {
+        QFETCH(QString, dialog);
+        QFETCH(bool, hostMenu);
+        StartWithTheLira();
+        Choose("SysTray1");
+        ChooseFromIconMenu("Visualizza1");
+        test::WriteFileBytes("money.vlt", "untouched");
+        // The message boxes themselves, not their record.
+        const bool box = dialog == "message" || dialog == "error box";
+        MessagePresenter* recording = box ? SetMessagePresenter(nullptr) : nullptr;
+
+        bool open = false;
+        QTimer::singleShot(0, form.get(), [&] {
+            QTimer::singleShot(0, form.get(), [&] {
+                open = QApplication::activeModalWidget() != nullptr;
+                if (FormNazioni != nullptr)
+                    FormNazioni->edSpagna->setText("166");
+                if (hostMenu) {
+                    form->Chiudi1->trigger();
+                } else {
+                    ChooseFromIconMenu("Chiudi1");
+                }
+            });
+            if (dialog == "currency table") {
+                form->Nazioni1Click();
+            } else if (dialog == "about box") {
+                form->Author1Click();
+            } else if (dialog == "message") {
+                ShowMessage("No Poss.");
+            } else {
+                ShowErrorBox("Disk full");
+            }
+        });
+        const int exitCode = QApplication::exec();
+        if (box)
+            SetMessagePresenter(recording);
+
+        QVERIFY(open);
+        QCOMPARE(exitCode, 0);
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        QVERIFY(!form->isVisible());
+        QCOMPARE(test::ReadFileBytes("money.vlt"), std::string("untouched"));
+        if (dialog == "currency table")
+            QVERIFY(test::ReadFileBytes("nazioni.vlt").find("\r\n166\r\n") != std::string::npos);
+    }
+
+    // A notification area that goes away while the window is hidden gives the
+    // window back at once; when it returns the icon is still the one icon, and
+    // "SysTray" works as before. A window that is shown stays as it is.
+    void notificationAreaGoingAway_data() {
+        QTest::addColumn<QString>("state");
+        QTest::newRow("tray") << "tray";
+        QTest::newRow("window and icon, minimised") << "minimised";
+        QTest::newRow("window only") << "window";
+    }
+    void notificationAreaGoingAway() {
+        QFETCH(QString, state);
+        StartWithTheLira();
+        if (state != "window")
+            Choose("SysTray1");
+        if (state == "minimised") {
+            ChooseFromIconMenu("Visualizza1");
+            form->showMinimized();
+        }
+        shell->Clear();
+
+        shell->SetAvailable(false);
+        QCoreApplication::processEvents();
+        if (state == "minimised") {
+            QVERIFY(form->isMinimized());
+        } else {
+            CheckShownNormally();
+        }
+        QVERIFY(shell->requests.empty());
+
+        shell->SetAvailable(true);
+        QCoreApplication::processEvents();
+        QVERIFY(shell->requests.empty());
+        if (state == "window") {
+            QVERIFY(shell->shown.empty());
+            return;
+        }
+        QVERIFY(form->TrayIcon1->Active());
+        Choose("SysTray1");
+        QVERIFY(!form->isVisible());
+        QCOMPARE(shell->shown.size(), std::size_t(1));
         QVERIFY(shell->requests.empty());
     }
 

@@ -16,6 +16,7 @@
 
 #include "app/main.h"
 #include "autore/autore.h"
+#include "tests/support/click_probe.h"
 #include "tests/support/form_fixture.h"
 
 namespace kovra {
@@ -247,6 +248,33 @@ private slots:
         }
         QVERIFY(messages->messages.empty());
         QVERIFY(messages->errors.empty());
+    }
+
+    // While the about box is shown the main window takes no click, and every
+    // other window does: the notification-area icon's window stays usable.
+    void modalToTheMainWindowOnly() {
+        StartQuietly();
+        QWidget other;
+        other.resize(100, 100);
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        bool ran = false;
+        Qt::WindowModality modality = Qt::NonModal;
+        bool otherReached = false;
+        bool mainReached = true;
+        WhileShown(
+            [&](TAboutBox* box) {
+                modality = box->windowModality();
+                otherReached = test::ClickReaches(&other);
+                mainReached = test::ClickReaches(form.get());
+            },
+            &ran);
+        Choose("Author1");
+        QVERIFY(ran);
+        QCOMPARE(modality, Qt::WindowModal);
+        QVERIFY(otherReached);
+        QVERIFY(!mainReached);
+        QVERIFY(test::ClickReaches(form.get()));
     }
 };
 

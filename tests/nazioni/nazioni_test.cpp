@@ -26,6 +26,7 @@
 #include "app/main.h"
 #include "app/settings.h"
 #include "platform/textfile.h"
+#include "tests/support/click_probe.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/form_fixture.h"
 #include "tests/support/injected_file_calls.h"
@@ -458,6 +459,22 @@ private slots:
         std::string expected = kDefaultRates;
         expected.replace(expected.find("166,386"), 7, "166");
         QCOMPARE(test::ReadFileBytes("nazioni.vlt"), expected);
+    }
+
+    // While the table is open the main window takes no click, and every other
+    // window does: the notification-area icon's window stays usable.
+    void modalToTheMainWindowOnly() {
+        StartQuietly();
+        QWidget other;
+        other.resize(100, 100);
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        WithTable([&](TFormNazioni& table) {
+            QCOMPARE(table.windowModality(), Qt::WindowModal);
+            QCOMPARE(table.parentWidget(), form.get());
+            QVERIFY(test::ClickReaches(&other));
+            QVERIFY(!test::ClickReaches(form.get()));
+        });
     }
 
     // --- Selection -----------------------------------------------------------

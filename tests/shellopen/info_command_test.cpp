@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The "Info" command of the main window: it hands "ReadMe.txt" to the shell and
-// says nothing of its own, whatever the shell answers.
+// The "Info" command of the main window: it hands "ReadMe.txt" to the shell and,
+// when the shell could not show it, says so in a plain message.
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "app/main.h"
 #include "platform/shell_execute.h"
@@ -26,13 +28,17 @@ private slots:
 
     void handsTheReadMeToTheShell_data() {
         QTest::addColumn<qintptr>("result");
-        QTest::newRow("opened") << qintptr{SE_OK};
-        QTest::newRow("file not found") << qintptr{SE_ERR_FNF};
-        QTest::newRow("no association") << qintptr{SE_ERR_NOASSOC};
+        QTest::addColumn<QString>("message");  // empty: none
+        QTest::newRow("opened") << qintptr{SE_OK} << "";
+        QTest::newRow("file not found") << qintptr{SE_ERR_FNF} << "File ReadMe.txt non trovato";
+        QTest::newRow("no association")
+            << qintptr{SE_ERR_NOASSOC} << "Impossibile aprire ReadMe.txt";
+        QTest::newRow("any other error") << qintptr{0} << "Impossibile aprire ReadMe.txt";
     }
 
     void handsTheReadMeToTheShell() {
         QFETCH(qintptr, result);
+        QFETCH(QString, message);
         test::RecordingShellExecutor shell(result);
 
         Choose("Info2");
@@ -44,18 +50,21 @@ private slots:
         QCOMPARE(call.parameters, std::optional<std::string>(""));
         QCOMPARE(call.directory, std::optional<std::string>(""));
         QCOMPARE(call.showCommand, SW_SHOW);
-        QVERIFY(messages->messages.empty());
+        const std::vector<std::string> said = message.isEmpty()
+                                                  ? std::vector<std::string>{}
+                                                  : std::vector<std::string>{message.toStdString()};
+        QCOMPARE(messages->messages, said);
         QVERIFY(messages->errors.empty());
         QVERIFY(form->isVisible());
     }
 
     // With the desktop's own shell and no read-me in the working directory,
-    // nothing is opened and nothing is said.
-    void missingReadMeSaysNothing() {
+    // nothing is opened, the user is told, and the window is as it was.
+    void missingReadMeIsReported() {
         const QStringList before = Texts();
         Choose("Info2");
         QCoreApplication::processEvents();
-        QVERIFY(messages->messages.empty());
+        QCOMPARE(messages->messages, std::vector<std::string>{"File ReadMe.txt non trovato"});
         QVERIFY(messages->errors.empty());
         QCOMPARE(Texts(), before);
         const QWidgetList windows = QApplication::topLevelWidgets();

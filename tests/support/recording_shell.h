@@ -14,8 +14,9 @@
 namespace kovra::test {
 
 // Stands in for the desktop shell for as long as it lives: records every request
-// and call, keeps the icons it was asked to show like a notification area would,
-// and lets the test decide what the user picks when a pop-up menu opens.
+// and call, keeps the icons it was asked to show and their menus like a
+// notification area would, lets the test decide what the user picks when a
+// pop-up menu opens, and lets the notification area go away and come back.
 class RecordingShell : public DesktopShell {
 public:
     struct Request {
@@ -57,6 +58,13 @@ public:
                 return false;
         }
     }
+    void SetIconMenu(HWND window, UINT id, QMenu* menu) override {
+        if (menu == nullptr) {
+            menus.erase({window, id});
+        } else {
+            menus[{window, id}] = menu;
+        }
+    }
     bool NotificationAreaAvailable() override { return available; }
     POINT CursorPos() override {
         log.push_back("cursor");
@@ -94,6 +102,11 @@ public:
             joined += (joined.empty() ? "" : " ") + entry;
         return joined;
     }
+    // The notification area goes away or comes back, and says so.
+    void SetAvailable(bool value) {
+        available = value;
+        ReportNotificationAreaChange();
+    }
     void Clear() {
         requests.clear();
         log.clear();
@@ -111,6 +124,7 @@ public:
     std::vector<HWND> foreground;
     std::vector<Popup> popups;
     std::map<std::pair<HWND, UINT>, NOTIFYICONDATA> shown;  // icons now in the area
+    std::map<std::pair<HWND, UINT>, QMenu*> menus;          // menus for hosts that draw them
 
 private:
     DesktopShell* previous_;

@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The platform layer under the tray icon: hidden windows and their message
-// queue, icon pictures and their handles, and the Qt-backed shell.
+// queue, icon pictures and their handles, and the Qt-backed shell on either kind
+// of notification area.
 
 #include <QApplication>
+#include <QDialog>
+#include <QMenu>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -15,7 +20,9 @@
 #include "platform/hidden_window.h"
 #include "platform/icon.h"
 #include "platform/notify_icon.h"
+#include "platform/widgets.h"
 #include "tests/support/recording_messages.h"
+#include "trayicon/trayicon.h"
 
 namespace kovra {
 namespace {
@@ -232,6 +239,127 @@ private slots:
             QCOMPARE(window.received[i].LParam, LPARAM{expected[i]});
         }
         QVERIFY(shell.NotifyIcon(NIM_DELETE, data));
+    }
+
+    // A StatusNotifierItem host draws the icon's menu itself, from the menu Qt
+    // exports for it; on an XEmbed tray Qt would pop the menu up beside the
+    // program's own, so it never gets one. These tests run with no session bus,
+    // where Qt's own protocol is XEmbed.
+    void qtShellGivesTheMenuToStatusNotifierHostsOnly_data() {
+        QTest::addColumn<int>("protocol");  // -1: the one of this process
+        QTest::addColumn<bool>("menuFirst");
+        QTest::addColumn<bool>("exported");
+        const int sni = int(TrayProtocol::StatusNotifierItem);
+        const int xembed = int(TrayProtocol::XEmbed);
+        QTest::newRow("StatusNotifierItem, menu before the icon") << sni << true << true;
+        QTest::newRow("StatusNotifierItem, menu after the icon") << sni << false << true;
+        QTest::newRow("XEmbed") << xembed << true << false;
+        QTest::newRow("this process, no session bus") << -1 << true << false;
+    }
+    void qtShellGivesTheMenuToStatusNotifierHostsOnly() {
+        QFETCH(int, protocol);
+        QFETCH(bool, menuFirst);
+        QFETCH(bool, exported);
+        std::unique_ptr<QtDesktopShell> shell =
+            protocol < 0 ? std::make_unique<QtDesktopShell>()
+                         : std::make_unique<QtDesktopShell>(static_cast<TrayProtocol>(protocol));
+        RecordingWindow window;
+        TIcon picture;
+        picture.SetImage(Filled(Qt::red));
+        QMenu menu;
+        menu.addAction("Visualizza");
+        const NOTIFYICONDATA data = Record(window.handle, 7, picture.Handle(), "Kovra 2.0");
+
+        if (menuFirst)
+            shell->SetIconMenu(window.handle, 0, &menu);
+        QVERIFY(shell->NotifyIcon(NIM_ADD, data));
+        if (!menuFirst)
+            shell->SetIconMenu(window.handle, 0, &menu);
+        QSystemTrayIcon* icon = shell->ShownIcon(window.handle, 0);
+        QCOMPARE(icon->contextMenu(), exported ? &menu : nullptr);
+
+        shell->SetIconMenu(window.handle, 0, nullptr);
+        QCOMPARE(icon->contextMenu(), nullptr);
+        QVERIFY(shell->NotifyIcon(NIM_DELETE, data));
+    }
+
+    // Qt reports a right click, or a host's request for the menu, as a Context
+    // activation, inside the host's bus call when there is one. The menu opens
+    // once, after the activation has returned, and left clicks open nothing.
+    void contextActivationOpensOneMenuLater() {
+        struct CountingShell : QtDesktopShell {
+            bool NotifyIcon(DWORD message, const NOTIFYICONDATA& data) override {
+                window = data.hWnd;
+                return QtDesktopShell::NotifyIcon(message, data);
+            }
+            void PopupMenu(QMenu* menu, POINT) override { popups.push_back(menu); }
+            HWND window = 0;
+            std::vector<QMenu*> popups;
+        } shell;
+        DesktopShell* previous = SetDesktopShell(&shell);
+        {
+            QObject owner;
+            QMenu menu;
+            TTrayIcon component(&owner);
+            component.SetPopupMenu(&menu);
+            component.SetActive(true);
+            QSystemTrayIcon* icon = shell.ShownIcon(shell.window, 0);
+            QVERIFY(icon != nullptr);
+
+            emit icon->activated(QSystemTrayIcon::Trigger);
+            emit icon->activated(QSystemTrayIcon::DoubleClick);
+            emit icon->activated(QSystemTrayIcon::Context);
+            QVERIFY(shell.popups.empty());
+            QCoreApplication::processEvents();
+            QCOMPARE(shell.popups, std::vector<QMenu*>{&menu});
+        }
+        SetDesktopShell(previous);
+    }
+
+    // The shell's pop-up opens at its own size, belonging to the window on top:
+    // the modal dialog when one is open, else the menu's own window.
+    void popupMenuOpensOverTheWindowOnTop_data() {
+        QTest::addColumn<bool>("dialogOpen");
+        QTest::newRow("no dialog") << false;
+        QTest::newRow("a modal dialog open") << true;
+    }
+    void popupMenuOpensOverTheWindowOnTop() {
+        QFETCH(bool, dialogOpen);
+        QtDesktopShell shell(TrayProtocol::XEmbed);
+        QWidget main;
+        main.resize(200, 200);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        auto* menu = new QMenu(&main);
+        menu->addAction("Visualizza");
+        menu->addAction("Chiudi");
+        QDialog dialog(&main);
+
+        bool shown = false;
+        QWindow* owner = nullptr;
+        QSize size;
+        const auto popup = [&] {
+            QTimer::singleShot(0, [&] {
+                shown = menu->isVisible();
+                owner = menu->windowHandle()->transientParent();
+                size = menu->size();
+                menu->close();
+            });
+            shell.PopupMenu(menu, POINT{10, 10});
+        };
+        if (dialogOpen) {
+            QTimer::singleShot(0, [&] {
+                popup();
+                dialog.close();
+            });
+            ShowModal(dialog);
+        } else {
+            popup();
+        }
+        QVERIFY(shown);
+        QCOMPARE(owner, dialogOpen ? dialog.windowHandle() : main.windowHandle());
+        QCOMPARE(size, menu->sizeHint());
+        QCOMPARE(menu->minimumSize(), menu->maximumSize());
     }
 
     void callsGoThroughTheInstalledShell() {

@@ -1,0 +1,180 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""What every test desktop shares: bounded waits, tools, background processes,
+a private session bus.
+
+Every background process starts in a session of its own and is stopped by its
+process group (SIGTERM, then SIGKILL after a grace period), so that nothing a
+desktop started outlives the test. The desktops themselves: x_desktop.py
+(Xvfb) and sway_desktop.py (headless sway).
+"""
+
+import os
+import select
+import shlex
+import signal
+import subprocess
+import time
+
+
+class Failure(Exception):
+    """A check that cannot go on: a timeout, a tool that failed, a host that died."""
+
+
+def wait_for(what, predicate, timeout=10.0, interval=0.05):
+    """Polls predicate until it gives a true value, which it returns."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out after {timeout:g} s waiting for {what}")
+        time.sleep(interval)
+
+
+def wait_steady(what, value, expected, settle=1.0, timeout=10.0):
+    """Waits until value() gives expected, then checks that it still does for
+    settle seconds: for counts that must not grow again (a second icon)."""
+    wait_for(what, lambda: value() == expected, timeout)
+    deadline = time.monotonic() + settle
+    while time.monotonic() < deadline:
+        found = value()
+        if found != expected:
+            raise Failure(f"{what}: {found!r} instead of {expected!r} after a moment")
+        time.sleep(0.1)
+
+
+def wait_single(what, count, settle=2.0, timeout=15.0):
+    """Waits until count() has been 1 for settle seconds on end. A moment at 0
+    is allowed (an icon registering again), more than 1 never."""
+    deadline = time.monotonic() + timeout
+    since = None
+    while True:
+        found = count()
+        now = time.monotonic()
+        if found > 1:
+            raise Failure(f"{what}: {found} at once")
+        since = (since or now) if found == 1 else None
+        if since is not None and now - since >= settle:
+            return
+        if now > deadline:
+            raise Failure(f"timed out after {timeout:g} s waiting for {what} (last {found})")
+        time.sleep(0.1)
+
+
+def run_tool(command, env, check=True, timeout=10):
+    """Runs a tool to its end; its standard output as text."""
+    command = [str(part) for part in command]
+    try:
+        result = subprocess.run(command, env=env, capture_output=True, text=True,
+                                timeout=timeout, stdin=subprocess.DEVNULL)
+    except subprocess.TimeoutExpired:
+        raise Failure(f"{command[0]} did not finish in {timeout} s: {shlex.join(command)}")
+    if check and result.returncode != 0:
+        raise Failure(f"{shlex.join(command)} failed ({result.returncode}): "
+                      f"{result.stderr.strip()}")
+    return result.stdout
+
+
+def stop_group(process, grace=3.0):
+    """SIGTERM to the process's group, SIGKILL to whatever is left; reaps the process."""
+    for sig in (signal.SIGTERM, signal.SIGKILL):
+        if sig == signal.SIGTERM and process.poll() is not None:
+            continue  # the leader is gone; its group may still hold children
+        try:
+            os.killpg(process.pid, sig)
+        except (ProcessLookupError, PermissionError):
+            pass
+        try:
+            process.wait(timeout=grace)
+        except subprocess.TimeoutExpired:
+            pass
+
+
+class Processes:
+    """Named background processes, each logging to log_dir/NAME.log."""
+
+    def __init__(self, log_dir):
+        self.log_dir = log_dir
+        self.running = {}
+
+    def spawn(self, name, command, env, user=None, stdout=None, **options):
+        """Starts command in a new session; as user (a pwd entry) when given."""
+        if user is not None:
+            options.update(user=user.pw_uid, group=user.pw_gid, extra_groups=[])
+        with open(self.log_path(name), "ab") as log:
+            process = subprocess.Popen([str(part) for part in command], env=env,
+                                       stdin=subprocess.DEVNULL,
+                                       stdout=log if stdout is None else stdout, stderr=log,
+                                       start_new_session=True, **options)
+        self.running[name] = process
+        return process
+
+    def stop(self, name, grace=3.0):
+        process = self.running.pop(name, None)
+        if process is not None:
+            stop_group(process, grace)
+
+    def stop_all(self):
+        for name in reversed(list(self.running)):
+            self.stop(name)
+
+    def log_path(self, name):
+        return os.path.join(self.log_dir, name + ".log")
+
+    def log(self, name):
+        try:
+            with open(self.log_path(name), errors="replace") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+
+# A session bus that lets in every user: the desktop may run as an unprivileged
+# user while the test and the program under test stay root.
+_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <include>/usr/share/dbus-1/session.conf</include>
+  <policy context="default"><allow user="*"/></policy>
+</busconfig>
+"""
+
+
+def start_session_bus(processes, directory, env, user=None):
+    """A private session bus listening on directory/bus; its address.
+
+    D-Bus-activated services start with env, the bus's own environment.
+    """
+    config = os.path.join(directory, "bus.conf")
+    with open(config, "w") as f:
+        f.write(_BUS_CONFIG)
+    process = processes.spawn(
+        "dbus-daemon", ["dbus-daemon", f"--config-file={config}", "--nofork", "--nopidfile",
+                        f"--address=unix:path={directory}/bus", "--print-address=1"],
+        env, user=user, stdout=subprocess.PIPE)
+    ready = select.select([process.stdout], [], [], 10)[0]
+    address = process.stdout.readline().decode().strip() if ready else ""
+    process.stdout.close()
+    if not address:
+        raise Failure("dbus-daemon did not report its address: " + processes.log("dbus-daemon"))
+    return address
+
+
+class Desktop:
+    """A folder, its background processes and a private session bus.
+
+    workdir is made if missing and kept, with the processes' logs in
+    workdir/logs. Subclasses start their servers in __init__ and call stop()
+    when that fails.
+    """
+
+    def __init__(self, workdir):
+        self.workdir = str(workdir)
+        self.logs = os.path.join(self.workdir, "logs")
+        os.makedirs(self.logs, exist_ok=True)
+        self.processes = Processes(self.logs)
+        self.bus_address = None
+
+    def stop(self):
+        self.processes.stop_all()

@@ -1,0 +1,58 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Kovra as the end-to-end tests expect it: the places of its layout, its menus
+and the bytes of its data files."""
+
+# The numbers use "," for the decimal separator, as the defaults of the currency
+# table are written.
+LOCALE = "it_IT.UTF-8"
+
+# Client areas and layout places (left, top, width, height) at 96 dpi.
+MAIN_CLIENT = (294, 244)  # below the menu bar
+TABLE_CLIENT = (206, 375)
+ABOUT_CLIENT = (297, 269)
+ST_DISPLAY = (15, 32, 130, 17)
+ST_DISPLAY1 = (15, 184, 130, 17)
+SB_CONV1 = (163, 40, 121, 25)
+SB_CLEAR = (80, 128, 25, 25)
+ED_DECIMALI = (184, 200, 25, 21)
+UP_DOWN1 = (209, 200, 15, 21)
+KEYPAD = {"1": (32, 56, 25, 25), "2": (56, 56, 25, 25), "3": (80, 56, 25, 25)}
+ED_ITALIA = (56, 7, 57, 21)  # the Lira row's rate
+LIRA_BUTTON = (136, 5, 25, 25)
+ABOUT_OK = (111, 233, 75, 25)
+MAIN_MENU = ["&Nazioni", "SysTray", "&Exit"]
+HELP_MENU = ["Info", "About"]
+TRAY_MENU = ["Visualizza", "Chiudi"]
+
+# The program's texts: the window caption after the first activation, the
+# tray icon's title and tool tip, what "Info" says when the read-me is not
+# shown.
+CAPTION = "Kovra V2.0 By Tessaro"
+TITLE = "Kovra"
+TOOL_TIP = "Kovra 2.0"
+README_NOT_OPENED = "Impossibile aprire ReadMe.txt"
+README_MISSING = "File ReadMe.txt non trovato"
+
+WHITE = "rgb(255,255,255)"
+LIME = "rgb(0,255,0)"
+
+# The settings file after choosing the Lira row, two steps of the spinner and
+# "&Exit": 48 bytes.
+SETTINGS_AFTER_EXIT = b"Lira\r\n 1.93626999999955E+0003\r\n2\r\nFlgitaly.ico\r\n"
+# The same right after the choice, with the decimals still at 0.
+SETTINGS_AFTER_CHOICE = b"Lira\r\n 1.93626999999955E+0003\r\n0\r\nFlgitaly.ico\r\n"
+# The rates of the currency table's defaults, one per line, as the file holds them.
+DEFAULT_RATE_LINES = [b"1936,27", b"1,170", b"6,559", b"1,95583", b"166,386", b"2,203", b"0,71",
+                      b"130,960", b"40,339", b"1,61", b"0", b""]
+
+
+def rates_file(lines=DEFAULT_RATE_LINES):
+    """The bytes of nazioni.vlt holding these twelve lines."""
+    return b"".join(line + b"\r\n" for line in lines)
+
+
+DEFAULT_RATES = rates_file()
+
+# The data files once the Lira row was chosen and the table closed: a start
+# with them shows no message.
+LIRA_CHOSEN = {"money.vlt": SETTINGS_AFTER_CHOICE, "nazioni.vlt": DEFAULT_RATES}

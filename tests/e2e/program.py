@@ -1,0 +1,159 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Kovra as a user meets it: started as the desktop menu starts it, then seen
+and driven from outside, through the desktop's own tools.
+
+Kovra: one run of the program on any desktop. XKovra: the same on an X
+desktop, with its windows, menus and tray menu found on the X server and
+clicked with the real pointer.
+"""
+
+import os
+import shlex
+import subprocess
+
+from desktop import Failure, stop_group, wait_for
+from layout import LOCALE, MAIN_CLIENT
+
+
+class Kovra:
+    """One run of the installed program, from the Exec line of its desktop
+    entry: the launcher gives it its working directory under HOME's XDG data
+    home."""
+
+    def __init__(self, test, desktop, home, **extra_env):
+        self.test = test
+        self.desktop = desktop
+        self.workdir = home / ".local/share/kovra"
+        runtime = home / "runtime"
+        runtime.mkdir(mode=0o700, parents=True, exist_ok=True)
+        env = desktop.app_env({
+            "PATH": f"{test.prefix / 'bin'}:{os.environ.get('PATH', '/usr/bin:/bin')}",
+            "HOME": str(home), "LANG": LOCALE, "LC_ALL": LOCALE,
+            "XDG_RUNTIME_DIR": str(runtime)})
+        env.update(extra_env)
+        self.env = env
+        self.log_path = test.logs / f"kovra-run{len(test.runs) + 1}.log"
+        self.log_file = open(self.log_path, "w")
+        command = test.desktop_command
+        test.log(f"start: {shlex.join(command)} (HOME={home}"
+                 + "".join(f", {k}={v}" for k, v in extra_env.items()) + ")")
+        self.process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL,
+                                        stdout=self.log_file, stderr=subprocess.STDOUT,
+                                        start_new_session=True, cwd=str(home))
+        self.pid = self.process.pid  # the launcher execs the program
+        test.runs.append(self)
+
+    def close(self):
+        stop_group(self.process)
+        self.log_file.close()
+
+    def ended(self):
+        return self.process.poll() is not None
+
+    def check_running(self, what):
+        if self.ended():
+            raise Failure(f"the program ended (status {self.process.returncode}) "
+                          f"while waiting for {what}")
+
+    def wait_exit(self, timeout=10):
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"the program did not end within {timeout} s")
+
+    def describe(self):
+        """What the program shows, for the report of a failure."""
+        return ""
+
+
+class XKovra(Kovra):
+    def __init__(self, test, desktop, home, scale=1, **extra_env):
+        if scale != 1:
+            extra_env["QT_SCALE_FACTOR"] = str(scale)
+        super().__init__(test, desktop, home, **extra_env)
+        self.scale = scale
+        self.main = None
+        self.menu_height = None
+
+    def describe(self):
+        return f"windows: {self.windows()}"
+
+    def windows(self, kind=None, title=None):
+        return [w for w in self.desktop.app_windows(self.pid)
+                if (kind is None or w["kind"] == kind) and (title is None or w["title"] == title)]
+
+    def wait_window(self, what, kind, title=None, timeout=15):
+        def found():
+            self.check_running(what)
+            windows = self.windows(kind, title)
+            return windows[0] if windows else None
+        return wait_for(what, found, timeout)
+
+    def wait_gone(self, what, window, timeout=10):
+        wait_for(f"{what} to close", lambda: not self.desktop.viewable(window), timeout)
+
+    def dismiss_box(self, box):
+        self.desktop.activate(box["id"])
+        self.desktop.key("Return")
+        self.wait_gone(f"message box {box['id']}", box["id"])
+
+    def find_main(self):
+        self.main = self.wait_window("the main window", "main")
+        self.menu_height = self.main["h"] - MAIN_CLIENT[1] * self.scale
+        return self.main
+
+    def settle_main(self, what):
+        """Waits until the main window is shown and stays in one place (window
+        managers animate a window back from its icon), and keeps that place."""
+        last = None
+
+        def settled():
+            nonlocal last
+            self.check_running(what)
+            info = self.desktop.info(self.main["id"])
+            place = (info["x"], info["y"]) if info and info["viewable"] else None
+            same = place is not None and place == last
+            last = place
+            return same
+
+        wait_for(what, settled, interval=0.1)
+        self.main.update(x=last[0], y=last[1])
+
+    def at(self, window, place, dx=None, dy=None, below_menu=0):
+        """Screen point of a layout place of a window: its centre unless offsets are given."""
+        left, top, width, height = place
+        ox = width // 2 if dx is None else dx
+        oy = height // 2 if dy is None else dy
+        return (window["x"] + (left + ox) * self.scale,
+                window["y"] + below_menu + (top + oy) * self.scale)
+
+    def click_main(self, place, dx=None, dy=None):
+        self.desktop.click(*self.at(self.main, place, dx, dy, below_menu=self.menu_height))
+
+    def main_box(self, place, inset=2):
+        """A layout place of the main window as a box in screenshot pixels, inside its frame."""
+        x, y = self.at(self.main, place, 0, 0, below_menu=self.menu_height)
+        return (x + inset * self.scale, y + inset * self.scale,
+                place[2] * self.scale - 2 * inset * self.scale,
+                place[3] * self.scale - 2 * inset * self.scale)
+
+    def open_menu(self, item, items, next_menu=False):
+        """Opens "&Main" by a click on the menu bar, or the next menu with the Right key,
+        and clicks an item of the pop-up at its place."""
+        x = self.main["x"] + 20 * self.scale
+        y = self.main["y"] + self.menu_height // 2
+        self.desktop.click(x, y)
+        popup = self.wait_window("the menu", "popup")
+        if next_menu:
+            self.desktop.key("Right")
+            wait_for("the next menu",
+                     lambda: (p := self.windows("popup")) and p[0]["id"] != popup["id"])
+            popup = self.windows("popup")[0]
+        self.test.shot(f"menu-{items[item].replace('&', '').lower()}")
+        self.click_popup(popup, item, len(items))
+
+    def click_popup(self, popup, item, count):
+        x = popup["x"] + popup["w"] // 2
+        y = popup["y"] + popup["h"] * (2 * item + 1) // (2 * count)
+        self.desktop.click(x, y)
+        self.wait_gone("the menu", popup["id"])

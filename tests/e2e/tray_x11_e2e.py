@@ -1,0 +1,374 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Kovra's notification-area icon end to end on X11, with real tray hosts.
+
+On an XEmbed tray (trayer) the icon's own menu opens at a right click while
+the about box, the currency table or a message box is open; "Visualizza" gives
+back a normal, raised, active window after the user minimised it and after
+"SysTray" found no tray; the window comes back when the tray dies, and one icon
+docks when it returns. On a StatusNotifierItem host (gtk-sni-tray-standalone,
+with status-notifier-watcher) the item carries its menu over D-Bus, the host
+draws it, and its entries work with a dialog open and after the host restarts.
+
+Each scenario has its own X server, window manager, tray host and working
+directory; the program is started from its desktop entry, driven with the real
+pointer and keyboard (xdotool) and, on the SNI tray, through the host's own
+D-Bus calls. Results come from the X server, the bus, the files the program
+writes, and the screen (message texts are read by OCR). Every step leaves a
+screenshot in OUT/e2e-screenshots/tray-x11/.
+
+Usage: tray_x11_e2e.py --cmake CMAKE --build-dir BUILD --out OUT
+       tray_x11_e2e.py --installed PREFIX --out OUT
+Exit status: 0 passed, 1 failed, 77 skipped (tools missing, outside CI).
+"""
+
+import shutil
+import sys
+import time
+
+from desktop import Failure, wait_for, wait_single, wait_steady
+from harness import EndToEnd, main, snapshot
+from layout import (CAPTION, DEFAULT_RATE_LINES, ED_ITALIA, HELP_MENU, LIRA_CHOSEN, MAIN_MENU,
+                    README_MISSING, README_NOT_OPENED, TITLE, TRAY_MENU, rates_file)
+from program import XKovra
+from screen import text_in
+from sni import BusMonitor
+from x_desktop import TOOLS as X_TOOLS, TRAY_TOOLS
+
+
+class TrayTest(EndToEnd):
+    NAME = "tray-x11"
+    TOOLS = X_TOOLS + TRAY_TOOLS["xembed"] + TRAY_TOOLS["sni"] + ["convert", "tesseract"]
+
+    def scenarios(self):
+        return [("about", self.about_open), ("table", self.table_open),
+                ("message", self.message_open), ("minimised", self.minimised),
+                ("no-tray", self.no_tray), ("tray-restart", self.tray_restart),
+                ("sni", self.sni)]
+
+    # --- steps shared by the scenarios ----------------------------------------
+
+    def start(self, name):
+        """The program in a working directory with both data files, so that it
+        starts without a message; its main window once the first activation ran."""
+        kovra = XKovra(self, self.desktop, self.new_home(name, LIRA_CHOSEN))
+        main = kovra.find_main()
+        wait_for("the caption of the first activation",
+                 lambda: self.desktop.title(main["id"]) == CAPTION)
+        return kovra
+
+    def shown(self, kovra):
+        return self.desktop.viewable(kovra.main["id"])
+
+    def systray(self, kovra):
+        """ "SysTray" with a tray: the window hides."""
+        kovra.open_menu(MAIN_MENU.index("SysTray"), MAIN_MENU)
+        wait_for("the main window to hide", lambda: not self.shown(kovra))
+
+    def to_tray(self, kovra):
+        """ "SysTray": the window hides behind exactly one icon in trayer."""
+        self.systray(kovra)
+        wait_steady("one icon in the tray", lambda: len(self.desktop.tray_icons()), 1,
+                    settle=0.3)
+
+    def tray_menu(self, kovra, step):
+        """A right click on the icon: exactly one menu opens, the program's own."""
+        icons = self.desktop.tray_icons()
+        self.require(len(icons) == 1, f"one icon in the tray (found {len(icons)})")
+        icon = self.desktop.info(icons[0])
+        self.desktop.click(icon["x"] + icon["w"] // 2, icon["y"] + icon["h"] // 2, 3)
+        popup = kovra.wait_window("the icon's menu", "popup")
+        self.shot(step)
+        wait_steady("exactly one menu after a right click", lambda: len(kovra.windows("popup")),
+                    1, settle=0.3)
+        self.check(True, "a right click opens exactly one menu, the program's own")
+        return popup
+
+    def choose(self, kovra, popup, label):
+        kovra.click_popup(popup, TRAY_MENU.index(label), len(TRAY_MENU))
+
+    def check_normal(self, kovra, above=None):
+        """The main window as "Visualizza" must give it back: mapped, neither
+        minimised nor hidden, active, and above the window `above`."""
+        window = kovra.main["id"]
+        try:
+            kovra.settle_main("the main window to come back")
+        except Failure as error:
+            state, net = self.desktop.wm_state(window)
+            raise Failure(f"{error}: it stays {state} {sorted(net)}")
+        state, net = self.desktop.wm_state(window)
+        self.check(state == "Normal" and "_NET_WM_STATE_HIDDEN" not in net,
+                   f"the window is in the normal state, not minimised ({state}, {sorted(net)})")
+        active = wait_for("the window to become active", lambda: self.desktop.active_window()
+                          == int(window), timeout=5)
+        self.check(active, "the window is the active one")
+        if above is not None:
+            stacking = self.desktop.stacking()
+            self.check(stacking.index(int(window)) > stacking.index(int(above)),
+                       "the window is raised above the other program's window")
+
+    def chiudi_ends(self, kovra, popup):
+        self.choose(kovra, popup, "Chiudi")
+        status = kovra.wait_exit()
+        self.shot("after-chiudi")
+        self.check(status == 0, f"\"Chiudi\" ends the program with status 0 (got {status})")
+
+    def edit_rate(self, kovra, table, text):
+        """Types text over the Lira row's rate, as the user would, and waits until
+        the edit box shows it (read from the screen). Tab then takes the text
+        cursor, which reads as a letter, to the next box."""
+        self.desktop.click(*kovra.at(table, ED_ITALIA))
+        self.desktop.key("ctrl+a")
+        self.desktop.type(text)
+        self.desktop.key("Tab")
+        inside = (*kovra.at(table, ED_ITALIA, 2, 2), ED_ITALIA[2] - 4, ED_ITALIA[3] - 4)
+        wait_for("the edited rate on the screen",
+                 lambda: text_in(self.scratch_shot(), inside, one_line=True) == text)
+
+    # --- XEmbed tray: a modal dialog open -------------------------------------
+
+    def about_open(self):
+        """The about box open: the icon's menu opens, "Chiudi" ends the program."""
+        self.new_desktop("x", tray="xembed")
+        kovra = self.start("about")
+        settings = snapshot(kovra.workdir / "money.vlt")
+        self.to_tray(kovra)
+        icon = self.desktop.info(self.desktop.tray_icons()[0])
+        middle = (icon["x"] + icon["w"] // 2, icon["y"] + icon["h"] // 2)
+        self.desktop.click(*middle)
+        self.desktop.click(*middle, count=2)
+        wait_steady("the window hidden and no menu after a left click and a double click",
+                    lambda: (self.shown(kovra), len(kovra.windows("popup"))), (False, 0),
+                    settle=0.5)
+        self.check(True, "a left click and a double click on the icon change nothing")
+        self.choose(kovra, self.tray_menu(kovra, "tray-menu"), "Visualizza")
+        self.check_normal(kovra)
+        kovra.open_menu(HELP_MENU.index("About"), HELP_MENU, next_menu=True)
+        kovra.wait_window("the about box", "dialog", "Autore")
+        self.shot("about-open")
+        self.chiudi_ends(kovra, self.tray_menu(kovra, "tray-menu-over-about"))
+        self.check(snapshot(kovra.workdir / "money.vlt") == settings,
+                   "\"Chiudi\" leaves money.vlt untouched")
+
+    def table_open(self):
+        """The currency table open with an edited rate: "Chiudi" saves the rates
+        through the table's own close handling and ends the program."""
+        self.new_desktop("x", tray="xembed")
+        kovra = self.start("table")
+        settings = snapshot(kovra.workdir / "money.vlt")
+        self.to_tray(kovra)
+        self.choose(kovra, self.tray_menu(kovra, "tray-menu"), "Visualizza")
+        self.check_normal(kovra)
+        kovra.open_menu(MAIN_MENU.index("&Nazioni"), MAIN_MENU)
+        table = kovra.wait_window("the currency table", "dialog", "Nazioni")
+        self.edit_rate(kovra, table, "1999,5")
+        self.shot("rate-edited")
+        self.chiudi_ends(kovra, self.tray_menu(kovra, "tray-menu-over-table"))
+        rates = (kovra.workdir / "nazioni.vlt").read_bytes()
+        self.check(rates == rates_file([b"1999,5"] + DEFAULT_RATE_LINES[1:]),
+                   f"the table closed by \"Chiudi\" saved its rates ({rates!r})")
+        self.check(snapshot(kovra.workdir / "money.vlt") == settings,
+                   "\"Chiudi\" leaves money.vlt untouched")
+
+    def info_box(self, kovra, text, step):
+        """ "Info" shows a plain message box of the program's own saying text."""
+        kovra.open_menu(HELP_MENU.index("Info"), HELP_MENU, next_menu=True)
+        box = kovra.wait_window("the message box of \"Info\"", "dialog", TITLE)
+        path = self.shot(step)
+        said = text_in(path, (box["x"], box["y"], box["w"], box["h"]))
+        self.check(text in said, f"the box of \"Info\" says \"{text}\" (read: \"{said}\")")
+        return box
+
+    def message_open(self):
+        """A message box of "Info" open: "Visualizza" and "Chiudi" work."""
+        self.new_desktop("x", tray="xembed")
+        kovra = self.start("message")
+        self.to_tray(kovra)
+        self.choose(kovra, self.tray_menu(kovra, "tray-menu"), "Visualizza")
+        self.check_normal(kovra)
+        # No launcher for documents (no xdg-open, as in a bare desktop): the
+        # read-me is there but nothing can show it.
+        if shutil.which("xdg-open", path=kovra.env["PATH"]) is None:
+            kovra.dismiss_box(self.info_box(kovra, README_NOT_OPENED, "info-no-launcher"))
+        else:
+            self.log("  note: xdg-open is installed; \"Info\" without a launcher is not tried")
+        (kovra.workdir / "ReadMe.txt").unlink()
+        box = self.info_box(kovra, README_MISSING, "info-no-readme")
+
+        self.choose(kovra, self.tray_menu(kovra, "tray-menu-over-message"), "Visualizza")
+        self.shot("visualizza-over-message")
+        self.check(self.desktop.viewable(box["id"]),
+                   "\"Visualizza\" leaves the message box open")
+        stacking = self.desktop.stacking()
+        self.check(stacking.index(int(box["id"])) > stacking.index(int(kovra.main["id"])),
+                   "the message box stays above the main window")
+        self.chiudi_ends(kovra, self.tray_menu(kovra, "tray-menu-over-message-2"))
+
+    # --- XEmbed tray: the window's state --------------------------------------
+
+    def minimised(self):
+        """The user minimised the window, under another program's window:
+        "Visualizza" gives it back normal, raised and active."""
+        self.new_desktop("x", tray="xembed")
+        kovra = self.start("minimised")
+        self.to_tray(kovra)
+        self.choose(kovra, self.tray_menu(kovra, "tray-menu"), "Visualizza")
+        self.check_normal(kovra)
+        main = kovra.main
+        other = self.desktop.open_other_window(main["x"], main["y"], 400, 300)
+        self.desktop.minimise(main["id"])
+        wait_for("the window to be minimised",
+                 lambda: self.desktop.wm_state(main["id"])[0] == "Iconic")
+        self.shot("minimised")
+        self.choose(kovra, self.tray_menu(kovra, "tray-menu-minimised"), "Visualizza")
+        self.check_normal(kovra, above=other)
+        self.shot("visualizza-after-minimise")
+        self.to_tray(kovra)
+        self.chiudi_ends(kovra, self.tray_menu(kovra, "tray-menu-2"))
+
+    def no_tray(self):
+        """"SysTray" without a tray minimises the window; a tray appears, the user
+        restores the window and uses "SysTray" again: "Visualizza" gives back a
+        normal window."""
+        self.new_desktop("x", tray=None)
+        kovra = self.start("no-tray")
+        main = kovra.main
+        kovra.open_menu(MAIN_MENU.index("SysTray"), MAIN_MENU)
+        wait_for("\"SysTray\" without a tray to minimise the window",
+                 lambda: self.desktop.wm_state(main["id"])[0] == "Iconic")
+        self.shot("minimised-without-tray")
+        self.desktop.start_tray("xembed")
+        self.check(self.desktop.tray_icons() == [], "no icon before \"SysTray\" with a tray")
+        # The user brings the window back as a task bar does (_NET_ACTIVE_WINDOW).
+        self.desktop.activate(main["id"])
+        kovra.settle_main("the window restored")
+        self.to_tray(kovra)
+        self.shot("tray-appeared")
+        self.choose(kovra, self.tray_menu(kovra, "tray-menu"), "Visualizza")
+        self.check_normal(kovra)
+        self.shot("visualizza")
+
+    # --- XEmbed tray: the host dies and comes back ----------------------------
+
+    def tray_restart(self):
+        """The tray dies while the window is hidden: the window comes back; the
+        tray returns: one icon."""
+        self.new_desktop("x", tray="xembed")
+        kovra = self.start("tray-restart")
+        self.to_tray(kovra)
+        self.shot("hidden-in-tray")
+        stopped = time.monotonic()
+        self.desktop.stop_tray()
+        wait_for("the window to come back without a tray", lambda: self.shown(kovra), timeout=5)
+        self.log(f"  the window came back {time.monotonic() - stopped:.2f} s after the tray died")
+        self.check(True, "the tray host dies: the hidden window comes back")
+        self.check_normal(kovra)
+        self.shot("tray-died")
+        self.desktop.start_tray()
+        wait_single("one icon in the restarted tray", lambda: len(self.desktop.tray_icons()))
+        self.check(True, "the tray host restarts: exactly one icon docks")
+        self.check(self.shown(kovra), "the window stays shown when the tray returns")
+        self.shot("tray-restarted")
+        self.to_tray(kovra)
+        self.chiudi_ends(kovra, self.tray_menu(kovra, "tray-menu"))
+
+    # --- a StatusNotifierItem host ---------------------------------------------
+
+    def sni(self):
+        """The item on a StatusNotifierItem host, its menu drawn by the host or
+        asked for by ContextMenu, the host restarting, the table open."""
+        desktop = self.new_desktop("x", tray="sni")
+        sni = desktop.sni
+        kovra = self.start("sni")
+        settings = snapshot(kovra.workdir / "money.vlt")
+        self.check(sni.items() == [], "no item before \"SysTray\"")
+        self.systray(kovra)
+        item = sni.wait_item(kovra.pid)
+        wait_steady("one registered item", lambda: len(sni.items()), 1, settle=0.3)
+        self.check(True, f"\"SysTray\" registers exactly one item ({item})")
+        self.check_sni_item(sni, item)
+        self.shot("sni-icon")
+
+        # Left and middle clicks do nothing.
+        sni.activate(item)
+        sni.secondary_activate(item)
+        wait_steady("the window hidden and no menu after Activate and SecondaryActivate",
+                    lambda: (self.shown(kovra), len(kovra.windows("popup"))), (False, 0),
+                    settle=0.5)
+        self.check(True, "Activate and SecondaryActivate leave the window hidden, no menu")
+
+        # A real right click: the host draws the item's menu; the program opens
+        # none. A click on the drawn "Visualizza" entry gives the window back.
+        tray = desktop.processes.running["tray"]
+        with BusMonitor(desktop.bus_address, desktop.logs, "interface='com.canonical.dbusmenu'",
+                        "interface='org.kde.StatusNotifierItem'") as monitor:
+            desktop.click(desktop.size[0] - 16, desktop.size[1] - 16, 3)
+            # GTK also maps a small grab window off the screen.
+            menu = wait_for("the host's menu", lambda: [
+                w for w in desktop.app_windows(tray.pid)
+                if w["kind"] == "popup" and w["x"] >= 0 and w["y"] >= 0])[0]
+            entries = wait_for("the host's menu entries on the screen", lambda: (
+                self.menu_on_screen((menu["x"], menu["y"], menu["w"], menu["h"]))))
+            self.shot("host-menu")
+            self.check(not kovra.windows("popup"),
+                       "the program opens no menu of its own: exactly one menu")
+            desktop.click(*entries["Visualizza"])
+            self.check_normal(kovra)
+            calls = monitor.calls()
+        self.check(list(entries) == TRAY_MENU, f"the host's menu shows {list(entries)}")
+        self.check(("AboutToShow" in calls or "AboutToShowGroup" in calls)
+                   and "ContextMenu" not in calls,
+                   f"the host drew the item's menu itself ({calls})")
+        self.shot("host-menu-visualizza")
+
+        # Hosts that draw no menu (swaybar, KDE) call ContextMenu: one pop-up of
+        # the program's own, whose "Visualizza" works.
+        self.systray(kovra)
+        sni.context_menu(item, desktop.size[0] - 16, desktop.size[1] - 16)
+        popup = kovra.wait_window("the program's pop-up menu", "popup", timeout=5)
+        self.shot("context-menu")
+        popups = kovra.windows("popup")
+        self.check(len(popups) == 1 and popup["w"] < 300 and popup["h"] < 150,
+                   f"ContextMenu opens one small pop-up ({len(popups)}: "
+                   f"{popup['w']} x {popup['h']})")
+        self.choose(kovra, popup, "Visualizza")
+        self.check_normal(kovra)
+
+        # The host dies while the window is hidden, then comes back.
+        self.systray(kovra)
+        desktop.stop_tray()
+        wait_for("the window to come back without a host", lambda: self.shown(kovra), timeout=5)
+        self.check(True, "the SNI host dies: the hidden window comes back")
+        self.shot("host-died")
+        desktop.start_tray()
+        wait_single("one item in the restarted host", lambda: len(sni.items()))
+        items = sni.items_of(kovra.pid)
+        self.check(len(items) == 1, "the SNI host restarts: exactly one item, the program's")
+        item = items[0]
+        self.check_sni_item(sni, item)
+
+        # The currency table open with an edited rate: the menu still works.
+        kovra.open_menu(MAIN_MENU.index("&Nazioni"), MAIN_MENU)
+        table = kovra.wait_window("the currency table", "dialog", "Nazioni")
+        self.edit_rate(kovra, table, "2100")
+        sni.menu_click(item, "Visualizza")
+        wait_for("the table to become active",
+                 lambda: desktop.active_window() == int(table["id"]), timeout=5)
+        self.check(self.shown(kovra) and desktop.viewable(table["id"]),
+                   "\"Visualizza\" with the table open: both windows shown, the table active")
+        self.shot("sni-visualizza-over-table")
+        sni.menu_click(item, "Chiudi")
+        status = kovra.wait_exit()
+        self.shot("after-chiudi")
+        self.check(status == 0, f"\"Chiudi\" over D-Bus ends the program with status 0 "
+                   f"(got {status})")
+        rates = (kovra.workdir / "nazioni.vlt").read_bytes()
+        self.check(rates == rates_file([b"2100"] + DEFAULT_RATE_LINES[1:]),
+                   f"the table closed by \"Chiudi\" saved its rates ({rates!r})")
+        self.check(snapshot(kovra.workdir / "money.vlt") == settings,
+                   "\"Chiudi\" leaves money.vlt untouched")
+        wait_for("the item to leave the host", lambda: not sni.items())
+
+
+if __name__ == "__main__":
+    sys.exit(main(TrayTest))

@@ -1,0 +1,358 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Kovra end to end on a headless Wayland desktop: sway with waybar's tray.
+
+The program runs natively on Wayland (QT_QPA_PLATFORM=wayland), started from
+its desktop entry. It takes pointer clicks on the keypad (a virtual pointer)
+and typed keys (wtype); the currency table is modal and saves what was typed;
+"SysTray" hides the window behind a StatusNotifierItem whose menu waybar draws
+itself, and the item's menu brings the window back and ends the program, with
+the table open too; waybar dying gives the window back, and waybar restarting
+shows one item. On an output at scale 2 the windows keep their logical size
+and are drawn twice as large.
+
+The windows are read from sway's tree (IPC), the item from the bus, the
+results from the files the program writes and from grim's screenshots. As
+root, sway, waybar and the bus run as an unprivileged user (sway refuses
+root); the program and the test stay root. Every step leaves a screenshot in
+OUT/e2e-screenshots/wayland/.
+
+Usage: wayland_e2e.py --cmake CMAKE --build-dir BUILD --out OUT
+       wayland_e2e.py --installed PREFIX --out OUT
+Exit status: 0 passed, 1 failed, 77 skipped (tools missing, outside CI).
+"""
+
+import sys
+
+from desktop import wait_for, wait_single, wait_steady
+from harness import EndToEnd, main, snapshot
+from layout import (CAPTION, DEFAULT_RATE_LINES, ED_ITALIA, KEYPAD, LIRA_BUTTON,
+                    LIRA_CHOSEN, MAIN_CLIENT, MAIN_MENU, SB_CLEAR, SB_CONV1, ST_DISPLAY,
+                    ST_DISPLAY1, TABLE_CLIENT, TITLE, TRAY_MENU, rates_file)
+from program import Kovra
+from screen import colour_pixels, region_signature, text_in
+from sni import BusMonitor
+from sway_desktop import TOOLS as SWAY_TOOLS
+
+BLACK = "rgb(0,0,0)"
+# 123 Euro at 1936,27 Lire each, with no decimals and "." between thousands.
+LIRE_FOR_123 = "238.161"
+
+
+def settings_with_rate(rate_text):
+    """money.vlt once the Lira row was chosen with that rate, decimals 0."""
+    return b"Lira\r\n" + rate_text + b"\r\n0\r\nFlgitaly.ico\r\n"
+
+
+class WaylandKovra(Kovra):
+    """The program on sway: its windows are views in sway's tree, found by title."""
+
+    def __init__(self, test, desktop, home):
+        super().__init__(test, desktop, home)
+        self.main = None
+        self.menu_height = None
+
+    def describe(self):
+        return "windows: " + str([(w["name"], w["rect"]) for w in self.windows()])
+
+    def windows(self):
+        return self.desktop.windows(self.pid)
+
+    def window(self, title):
+        found = [w for w in self.windows() if w["name"] == title]
+        return found[0] if found else None
+
+    def wait_window(self, what, title, timeout=15):
+        """The view titled title, once sway has placed it: a new view moves when
+        its decorations are added, so its place must hold for three readings."""
+        places = []
+
+        def placed():
+            self.check_running(what)
+            window = self.window(title)
+            places[:] = places[-2:] + [window and (window["rect"], window["window_rect"])]
+            return window if len(places) == 3 and places[0] and places.count(places[0]) == 3 \
+                else None
+
+        return wait_for(what, placed, timeout, interval=0.1)
+
+    def find_main(self):
+        """The main window, once its first activation set the caption."""
+        self.main = self.wait_window("the main window", CAPTION)
+        self.menu_height = self.main["window_rect"]["height"] - MAIN_CLIENT[1]
+        return self.main
+
+    @staticmethod
+    def content(window):
+        """The client area's place and size in layout coordinates."""
+        rect, inner = window["rect"], window["window_rect"]
+        return rect["x"] + inner["x"], rect["y"] + inner["y"], inner["width"], inner["height"]
+
+    def at(self, window, place, below_menu=0):
+        x, y, _, _ = self.content(window)
+        left, top, width, height = place
+        return x + left + width // 2, y + below_menu + top + height // 2
+
+    def click_main(self, place):
+        self.desktop.click(*self.at(self.main, place, self.menu_height))
+
+    def box(self, window, place, below_menu=0, inset=2, scale=1):
+        """A layout place of a window as a box in screenshot pixels at that scale."""
+        x, y, _, _ = self.content(window)
+        left, top, width, height = place
+        return ((x + left + inset) * scale, (y + below_menu + top + inset) * scale,
+                (width - 2 * inset) * scale, (height - 2 * inset) * scale)
+
+    def main_box(self, place, inset=2, scale=1):
+        return self.box(self.main, place, self.menu_height, inset, scale)
+
+    def choose(self, item, next_menu=False):
+        """Opens "&Main" with Alt+M (or "?" beside it with Right), which marks the
+        first item, and picks item by the arrow keys and Return."""
+        self.desktop.key("m", modifiers=("alt",))
+        if next_menu:
+            self.desktop.key("Right")
+        for _ in range(item):
+            self.desktop.key("Down")
+        self.desktop.key("Return")
+
+
+class WaylandTest(EndToEnd):
+    NAME = "wayland"
+    TOOLS = SWAY_TOOLS + ["convert", "tesseract"]
+
+    def scenarios(self):
+        return [("window", self.main_window), ("tray", self.tray), ("scale-2", self.scale_2)]
+
+    def start(self, name):
+        kovra = WaylandKovra(self, self.desktop, self.new_home(name, LIRA_CHOSEN))
+        kovra.find_main()
+        return kovra
+
+    def signature(self, kovra, place):
+        return region_signature(self.scratch_shot(), kovra.main_box(place))
+
+    def display(self, kovra, place):
+        """The text of a display (light on black) of the main window, read from the screen."""
+        return text_in(self.scratch_shot(), kovra.main_box(place), one_line=True,
+                       light_on_dark=True)
+
+    def open_table(self, kovra):
+        kovra.choose(MAIN_MENU.index("&Nazioni"))
+        return kovra.wait_window("the currency table", "Nazioni")
+
+    def type_rate(self, kovra, table, text):
+        """Types text over the Lira row's rate (pointer, then keyboard), and waits
+        until the box shows it; Tab takes the text cursor away first."""
+        self.desktop.click(*kovra.at(table, ED_ITALIA))
+        self.desktop.key("a", modifiers=("ctrl",))
+        self.desktop.type(text)
+        self.desktop.key("Tab")
+        self.desktop.park_pointer()
+        inside = kovra.box(table, ED_ITALIA)
+        wait_for("the typed rate on the screen",
+                 lambda: text_in(self.scratch_shot(), inside, one_line=True) == text)
+
+    # --- the main window, the keypad, the keyboard and the table ---------------
+
+    def main_window(self):
+        """The main window on Wayland: pointer and keyboard, the modal table, "&Exit"."""
+        desktop = self.new_desktop("sway")
+        self.log(f"  sway and waybar up in {desktop.start_seconds:.2f} s")
+        kovra = self.start("window")
+        window = kovra.main
+        self.shot("main-window")
+        _, _, width, height = kovra.content(window)
+        self.check(width == MAIN_CLIENT[0] and 0 < kovra.menu_height < 60,
+                   f"the main window runs natively: {width} x {height}, menu bar "
+                   f"{kovra.menu_height} high")
+        self.check(window["focused"], "the new main window has the keyboard focus")
+
+        # The keypad by the pointer, the keyboard by wtype, the conversion; the
+        # displays are read from the screen.
+        empty = self.signature(kovra, ST_DISPLAY)
+        for digit in "123":
+            kovra.click_main(KEYPAD[digit])
+        wait_for("\"123\" clicked on the keypad", lambda: self.display(kovra, ST_DISPLAY) == "123")
+        self.shot("keypad-123")
+        self.check(True, "clicks on the keypad show \"123\"")
+        kovra.click_main(SB_CLEAR)
+        wait_for("the display to clear", lambda: self.signature(kovra, ST_DISPLAY) == empty)
+        self.desktop.type("123")
+        wait_for("\"123\" typed", lambda: self.display(kovra, ST_DISPLAY) == "123")
+        self.shot("typed-123")
+        self.check(True, "keys typed on the keyboard show \"123\"")
+        kovra.click_main(SB_CONV1)
+        wait_for("the conversion result", lambda: self.display(kovra, ST_DISPLAY1) == LIRE_FOR_123)
+        self.shot("converted")
+        self.check(True, f"\"Euro -> Lira\" shows 123 Euro as {LIRE_FOR_123} Lire")
+
+        # The currency table is modal; it takes what the keyboard types.
+        table = self.open_table(kovra)
+        self.shot("table")
+        _, _, width, height = kovra.content(table)
+        self.check((width, height) == TABLE_CLIENT,
+                   f"the currency table is {TABLE_CLIENT[0]} x {TABLE_CLIENT[1]} "
+                   f"(is {width} x {height})")
+        before = self.signature(kovra, ST_DISPLAY)
+        kovra.click_main(KEYPAD["1"])
+        wait_steady("the main window's display while the table is open",
+                    lambda: self.signature(kovra, ST_DISPLAY), before, settle=0.5)
+        self.check(True, "the table is modal: the main window's keypad takes no click")
+        self.type_rate(kovra, table, "2000")
+        settings = kovra.workdir / "money.vlt"
+        self.desktop.click(*kovra.at(table, LIRA_BUTTON))
+        chosen = settings_with_rate(b" 2.00000000000000E+0003")
+        wait_for("money.vlt after choosing Lira at 2000",
+                 lambda: settings.read_bytes() == chosen, timeout=5)
+        self.check(True, "the typed rate and the Lira button reach money.vlt")
+        self.shot("table-lira-2000")
+        # The table's close button, as sway offers it: a close request.
+        self.desktop.swaymsg(f"[con_id={table['id']}]", "kill")
+        wait_for("the table to close", lambda: kovra.window("Nazioni") is None)
+        rates = (kovra.workdir / "nazioni.vlt").read_bytes()
+        self.check(rates == rates_file([b"2000"] + DEFAULT_RATE_LINES[1:]),
+                   f"the closed table saved the typed rate ({rates!r})")
+
+        kovra.choose(MAIN_MENU.index("&Exit"))
+        status = kovra.wait_exit()
+        self.shot("after-exit")
+        self.check(status == 0, f"\"&Exit\" ends the program with status 0 (got {status})")
+        self.check(settings.read_bytes() == chosen, "\"&Exit\" saved the same settings")
+
+    # --- tray mode through waybar ----------------------------------------------
+
+    def tray(self):
+        """Tray mode through waybar: the item, the menus, waybar restarting, the
+        table open when "Chiudi" comes."""
+        desktop = self.new_desktop("sway")
+        sni = desktop.sni
+        kovra = self.start("tray")
+        settings = snapshot(kovra.workdir / "money.vlt")
+
+        kovra.choose(MAIN_MENU.index("SysTray"))
+        wait_for("the window to leave sway's tree", lambda: not kovra.windows())
+        item = sni.wait_item(kovra.pid)
+        wait_steady("one registered item", lambda: len(sni.items()), 1, settle=0.3)
+        self.check(True, f"\"SysTray\" hides the window and registers exactly one item ({item})")
+        self.check_sni_item(sni, item)
+        self.shot("tray-icon")
+
+        # Left and middle clicks do nothing.
+        sni.activate(item)
+        sni.secondary_activate(item)
+        wait_steady("no window after Activate and SecondaryActivate",
+                    lambda: len(kovra.windows()), 0, settle=0.5)
+        self.check(True, "Activate and SecondaryActivate leave the window hidden")
+
+        # A real right click on waybar's icon, at the bar's right end: waybar
+        # draws the item's menu below it; a click on its "Visualizza" entry.
+        bar_right = desktop.outputs()[0]["rect"]["width"]
+        with BusMonitor(desktop.bus_address, desktop.logs, "interface='com.canonical.dbusmenu'",
+                        "interface='org.kde.StatusNotifierItem'") as monitor:
+            desktop.click(bar_right - 12, 15, "right")
+            entries = wait_for("waybar's menu on the screen", lambda: self.menu_on_screen(
+                (bar_right - 200, 0, 200, 90)))
+            self.shot("waybar-menu")
+            self.check(not kovra.windows(), "the program opens no window of its own")
+            desktop.click(*entries["Visualizza"])
+            kovra.wait_window("the window back from the tray", CAPTION, timeout=5)
+            calls = monitor.calls()
+        self.check(list(entries) == TRAY_MENU, f"waybar's menu shows {list(entries)}")
+        self.check(any(call.startswith("AboutToShow") for call in calls)
+                   and "ContextMenu" not in calls,
+                   f"waybar drew the item's menu itself ({calls})")
+        wait_for("the window to take the focus",
+                 lambda: (kovra.window(CAPTION) or {}).get("focused"), timeout=5)
+        self.check(True, "\"Visualizza\" in waybar's menu gives back the focused window")
+        self.shot("visualizza")
+
+        # Hosts that draw no menu (swaybar, KDE) call ContextMenu: one small
+        # pop-up of the program's own, whose "Visualizza" works.
+        kovra.choose(MAIN_MENU.index("SysTray"))
+        wait_for("the window to hide", lambda: not kovra.windows())
+        sni.context_menu(item, bar_right - 12, 15)
+        popup = kovra.wait_window("the program's pop-up menu", TITLE, timeout=5)
+        desktop.park_pointer()
+        entries = wait_for("the pop-up's entries on the screen",
+                           lambda: (shown := kovra.window(TITLE))
+                           and self.menu_on_screen(kovra.content(shown)))
+        self.shot("context-menu")
+        _, _, width, height = kovra.content(popup)
+        self.check(len(kovra.windows()) == 1 and width < 300 and height < 150,
+                   f"ContextMenu opens one small pop-up ({width} x {height})")
+        desktop.click(*entries["Visualizza"])
+        kovra.wait_window("the window back from the pop-up", CAPTION, timeout=5)
+        self.check(kovra.window(TITLE) is None, "\"Visualizza\" in the pop-up gives back the "
+                   "window and closes the pop-up")
+
+        kovra.choose(MAIN_MENU.index("SysTray"))
+        wait_for("the window to hide", lambda: not kovra.windows())
+        sni.menu_click(item, "Visualizza")
+        kovra.wait_window("the window back from the tray", CAPTION, timeout=5)
+        self.check(True, "\"clicked\" on \"Visualizza\" over D-Bus gives back the window")
+
+        # waybar dies while the window is hidden, then comes back.
+        kovra.choose(MAIN_MENU.index("SysTray"))
+        wait_for("the window to hide", lambda: not kovra.windows())
+        desktop.stop_tray()
+        kovra.wait_window("the window back without a tray", CAPTION, timeout=5)
+        self.check(True, "waybar dies: the hidden window comes back")
+        self.shot("waybar-died")
+        desktop.start_tray()
+        wait_single("one item in the restarted waybar", lambda: len(sni.items()))
+        items = sni.items_of(kovra.pid)
+        self.check(len(items) == 1, "waybar restarts: exactly one item, the program's")
+        item = items[0]
+        self.shot("waybar-restarted")
+
+        # The table open with a typed rate: the item's menu still works.
+        table = self.open_table(kovra)
+        self.type_rate(kovra, table, "2100")
+        sni.menu_click(item, "Visualizza")
+        wait_for("the table to keep the focus",
+                 lambda: (kovra.window("Nazioni") or {}).get("focused"), timeout=5)
+        self.check(kovra.window(CAPTION) is not None,
+                   "\"Visualizza\" with the table open: both windows shown, the table focused")
+        self.shot("visualizza-over-table")
+        sni.menu_click(item, "Chiudi")
+        status = kovra.wait_exit()
+        self.shot("after-chiudi")
+        self.check(status == 0, f"\"Chiudi\" over D-Bus ends the program with status 0 "
+                   f"(got {status})")
+        rates = (kovra.workdir / "nazioni.vlt").read_bytes()
+        self.check(rates == rates_file([b"2100"] + DEFAULT_RATE_LINES[1:]),
+                   f"the table closed by \"Chiudi\" saved its rates ({rates!r})")
+        self.check(snapshot(kovra.workdir / "money.vlt") == settings,
+                   "\"Chiudi\" leaves money.vlt untouched")
+
+    # --- an output at scale 2 ---------------------------------------------------
+
+    def scale_2(self):
+        """An output at scale 2: logical sizes kept, twice the pixels."""
+        desktop = self.new_desktop("sway", size=(1920, 1200))
+        desktop.set_scale(2)
+        kovra = self.start("scale-2")
+        window = kovra.main
+        path = self.shot("main-window")
+        _, _, width, height = kovra.content(window)
+        self.check(width == MAIN_CLIENT[0] and 0 < kovra.menu_height < 60,
+                   f"at scale 2 the main window keeps its logical size ({width} x {height})")
+        display = kovra.main_box(ST_DISPLAY, inset=1, scale=2)
+        black, _ = colour_pixels(path, display, BLACK)
+        self.check(black >= 0.9 * display[2] * display[3],
+                   f"the upper display fills {display[2]} x {display[3]} screen pixels, twice "
+                   f"its size ({black} black pixels)")
+        table = self.open_table(kovra)
+        self.shot("table")
+        _, _, width, height = kovra.content(table)
+        self.check((width, height) == TABLE_CLIENT,
+                   f"at scale 2 the table keeps its logical size ({width} x {height})")
+        self.desktop.swaymsg(f"[con_id={table['id']}]", "kill")
+        wait_for("the table to close", lambda: kovra.window("Nazioni") is None)
+        kovra.choose(MAIN_MENU.index("&Exit"))
+        self.check(kovra.wait_exit() == 0, "the program at scale 2 ends by \"&Exit\"")
+
+
+if __name__ == "__main__":
+    sys.exit(main(WaylandTest))

@@ -1,0 +1,291 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""An X desktop for end-to-end tests: Xvfb, the openbox window manager, a
+private session bus and a notification-area host.
+
+The tray host is "xembed" (trayer, an XEmbed system tray), "sni" (a
+StatusNotifierItem host: status-notifier-watcher, then gtk-sni-tray-standalone,
+whose own watcher races at start) or None. It can be stopped and started again
+while the desktop runs. Windows are read from the X server (xwininfo, xprop,
+xdotool) and the input is real: xdotool moves the pointer and types.
+"""
+
+import os
+import re
+import select
+import socket
+import struct
+
+from desktop import Desktop, Failure, run_tool, start_session_bus, wait_for
+from sni import SniBus
+
+TOOLS = ["Xvfb", "openbox", "dbus-daemon", "xdotool", "xwininfo", "xprop", "xmessage", "import"]
+TRAY_TOOLS = {"xembed": ["trayer"],
+              "sni": ["status-notifier-watcher", "gtk-sni-tray-standalone", "busctl",
+                      "dbus-monitor"]}
+
+
+class XDesktop(Desktop):
+    def __init__(self, workdir, size=(1024, 768), tray="xembed"):
+        super().__init__(workdir)
+        self.size = size
+        self.tray = tray
+        self.panel = None
+        try:
+            self._start()
+        except BaseException:
+            self.stop()
+            raise
+
+    def _start(self):
+        self.name = self._start_server()
+        home = os.path.join(self.workdir, "home")
+        os.makedirs(home, exist_ok=True)
+        # The bus starts D-Bus-activated services with this environment too.
+        self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": self.name,
+                    "HOME": home, "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+                    "LANG": "C.UTF-8", "NO_AT_BRIDGE": "1"}
+        self.bus_address = start_session_bus(self.processes, self.workdir, self.env)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address
+        self.sni = SniBus(self.bus_address)
+        self.processes.spawn("openbox", ["openbox", "--sm-disable"], self.env)
+        # openbox publishes the work area last at start; a panel started before
+        # that (trayer) may never be mapped.
+        wait_for("the window manager", lambda: "=" in self.tool(
+            ["xprop", "-root", "_NET_WORKAREA"], check=False))
+        if self.tray:
+            self.start_tray()
+
+    def _start_server(self):
+        """Starts Xvfb on a free display number, which it reports; the display's name."""
+        read_end, write_end = os.pipe()
+        try:
+            self.processes.spawn("Xvfb", ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                                          f"{self.size[0]}x{self.size[1]}x24", "-nolisten",
+                                          "tcp", "-noreset"],
+                                 {"PATH": os.environ.get("PATH", "/usr/bin:/bin")},
+                                 pass_fds=(write_end,))
+            os.close(write_end)
+            write_end = -1
+            number = b""
+            while not number.endswith(b"\n"):
+                if not select.select([read_end], [], [], 15)[0]:
+                    raise Failure("Xvfb did not report its display number")
+                chunk = os.read(read_end, 16)
+                if not chunk:
+                    raise Failure("Xvfb ended: " + self.processes.log("Xvfb"))
+                number += chunk
+        finally:
+            os.close(read_end)
+            if write_end >= 0:
+                os.close(write_end)
+        return ":" + number.decode().strip()
+
+    def app_env(self, base):
+        """base with what a program needs to run on this desktop with Qt's xcb platform."""
+        env = {k: v for k, v in base.items()
+               if k not in ("WAYLAND_DISPLAY", "SWAYSOCK", "QT_QPA_PLATFORM")}
+        env.update(DISPLAY=self.name, DBUS_SESSION_BUS_ADDRESS=self.bus_address,
+                   QT_QPA_PLATFORM="xcb")
+        return env
+
+    def tool(self, command, check=True, timeout=10):
+        return run_tool(command, self.env, check, timeout)
+
+    # --- the tray host --------------------------------------------------------
+
+    def start_tray(self, kind=None):
+        """Starts the tray host (again), of kind or of the desktop's kind, and
+        waits until a program would find it."""
+        self.tray = kind or self.tray
+        if self.tray == "xembed":
+            self.processes.spawn("tray", ["trayer", "--edge", "bottom", "--align", "right",
+                                          "--widthtype", "request", "--height", "24",
+                                          "--SetDockType", "true", "--transparent", "false"],
+                                 self.env)
+            # Qt docks its icon with whoever owns the tray selection.
+            wait_for("trayer's tray selection", self.xembed_tray_present, timeout=15)
+            self.panel = self.search(["--onlyvisible", "--name", "^panel$"], "trayer's panel")
+        elif self.tray == "sni":
+            self.processes.spawn("sni-watcher", ["status-notifier-watcher"], self.env)
+            wait_for("the StatusNotifierWatcher", self.sni.watcher_ready)
+            self.processes.spawn("tray", ["gtk-sni-tray-standalone", "--bottom", "--end",
+                                          "--size", "30"], self.env)
+            wait_for("the SNI host", self.sni.host_registered, timeout=15)
+        else:
+            raise Failure(f"unknown tray host {self.tray!r}")
+
+    def stop_tray(self):
+        self.processes.stop("tray")
+        self.processes.stop("sni-watcher")
+        self.panel = None
+
+    def xembed_tray_present(self):
+        """Whether an XEmbed tray owns _NET_SYSTEM_TRAY_S0, as Qt sees it."""
+        return _selection_owner(self.name, "_NET_SYSTEM_TRAY_S0") != 0
+
+    def tray_icons(self):
+        """The windows embedded in trayer's panel: the grandchildren of the panel."""
+        if self.panel is None:
+            return []
+        output = self.tool(["xwininfo", "-tree", "-id", self.panel], check=False)
+        icons = []
+        for line in output.splitlines():
+            found = re.match(r"^( +)(0x[0-9a-f]+) ", line)
+            # xwininfo indents the panel's children by 5 blanks, theirs by 8.
+            if found and len(found.group(1)) == 8:
+                icons.append(found.group(2))
+        return icons
+
+    # --- windows --------------------------------------------------------------
+
+    def search(self, arguments, what, timeout=15):
+        """xdotool search --sync, bounded: the first matching window."""
+        try:
+            output = self.tool(["xdotool", "search", "--sync"] + arguments, timeout=timeout)
+        except Failure:
+            raise Failure(f"no window found for {what}")
+        return output.split()[0]
+
+    def info(self, window):
+        """Absolute place, size and state of a window; None once it is gone."""
+        output = self.tool(["xwininfo", "-children", "-id", window], check=False)
+        parent = re.search(r"Parent window id: .*", output)
+        output += self.tool(["xwininfo", "-id", window], check=False)
+
+        def field(name):
+            found = re.search(rf"{name}:\s+(-?\d+)", output)
+            return int(found.group(1)) if found else None
+
+        if field("Width") is None:
+            return None
+        return {"x": field("Absolute upper-left X"), "y": field("Absolute upper-left Y"),
+                "w": field("Width"), "h": field("Height"),
+                "viewable": "IsViewable" in output,
+                "override": "Override Redirect State: yes" in output,
+                "on_root": parent is not None and "(the root window)" in parent.group(0)}
+
+    def viewable(self, window):
+        return bool((self.info(window) or {}).get("viewable"))
+
+    def prop(self, window, name):
+        return self.tool(["xprop", "-id", window, name], check=False)
+
+    def title(self, window):
+        return self.tool(["xdotool", "getwindowname", window], check=False).rstrip("\n")
+
+    def app_windows(self, pid):
+        """A program's viewable windows with their kind: main, dialog, popup, icon."""
+        output = self.tool(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid)],
+                           check=False)
+        windows = []
+        for window in output.split():
+            info = self.info(window)
+            if info is None or not info["viewable"]:
+                continue
+            info["id"] = window
+            info["title"] = self.title(window)
+            if info["override"]:
+                # A tray icon is embedded in the tray; a pop-up menu lies on the root.
+                kind = "popup" if info["on_root"] else "icon"
+            elif "window id" in self.prop(window, "WM_TRANSIENT_FOR"):
+                kind = "dialog"
+            else:
+                kind = "main"
+            info["kind"] = kind
+            windows.append(info)
+        return windows
+
+    def frame_extents(self, window):
+        found = re.search(r"=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)",
+                          self.prop(window, "_NET_FRAME_EXTENTS"))
+        return tuple(int(v) for v in found.groups()) if found else (0, 0, 0, 0)
+
+    def client_list(self):
+        return {int(v, 16) for v in re.findall(
+            r"0x[0-9a-f]+", self.tool(["xprop", "-root", "_NET_CLIENT_LIST"], check=False))}
+
+    def active_window(self):
+        """The window the window manager holds active (0: none)."""
+        found = re.search(r"window id # (0x[0-9a-f]+)",
+                          self.tool(["xprop", "-root", "_NET_ACTIVE_WINDOW"], check=False))
+        return int(found.group(1), 16) if found else 0
+
+    def wm_state(self, window):
+        """The client's ICCCM state (Normal, Iconic, Withdrawn) and its _NET_WM_STATE atoms."""
+        icccm = re.search(r"window state: (\w+)", self.prop(window, "WM_STATE"))
+        net = self.prop(window, "_NET_WM_STATE")
+        return (icccm.group(1) if icccm else "Withdrawn",
+                set(re.findall(r"_NET_WM_STATE_\w+", net)))
+
+    def stacking(self):
+        """The managed windows from bottom to top."""
+        return [int(v, 16) for v in re.findall(r"0x[0-9a-f]+", self.tool(
+            ["xprop", "-root", "_NET_CLIENT_LIST_STACKING"], check=False))]
+
+    # --- input and screen -----------------------------------------------------
+
+    def click(self, x, y, button=1, count=1):
+        """count clicks (2: a double click) at x, y."""
+        self.tool(["xdotool", "mousemove", x, y, "click", "--repeat", count, "--delay", 100,
+                   button])
+
+    def key(self, *keys):
+        self.tool(["xdotool", "key", "--delay", "60", *keys])
+
+    def type(self, text):
+        self.tool(["xdotool", "type", "--delay", "80", text])
+
+    def activate(self, window):
+        self.tool(["xdotool", "windowactivate", "--sync", window])
+
+    def minimise(self, window):
+        """What the user's minimise button does: the window manager iconifies it."""
+        self.tool(["xdotool", "windowminimize", "--sync", window])
+
+    def open_other_window(self, x, y, width, height):
+        """A window of another program (xmessage) at that place, active and on top."""
+        self.processes.spawn("other-window", ["xmessage", "-geometry",
+                                              f"{width}x{height}+{x}+{y}", "another program"],
+                             self.env)
+        window = self.search(["--onlyvisible", "--class", "Xmessage"], "xmessage's window")
+        self.activate(window)
+        return window
+
+    def screenshot(self, path):
+        self.tool(["import", "-window", "root", path], timeout=20)
+        return path
+
+
+def _selection_owner(display, selection):
+    """The window owning an X selection (0: none), asked over the X protocol: no
+    X tool prints it. The server is local and runs without authorisation."""
+    number = display.lstrip(":").split(".")[0]
+    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as x:
+        x.settimeout(5)
+        x.connect(f"/tmp/.X11-unix/X{number}")
+        x.sendall(struct.pack("<BxHHHHxx", 0x6C, 11, 0, 0, 0))  # little-endian, no auth
+
+        def read(count):
+            data = b""
+            while len(data) < count:
+                chunk = x.recv(count - len(data))
+                if not chunk:
+                    raise Failure("the X server closed the connection")
+                data += chunk
+            return data
+
+        head = read(8)
+        if head[0] != 1:
+            raise Failure("the X server refused the connection")
+        read(struct.unpack_from("<H", head, 6)[0] * 4)  # the rest of the setup reply
+        name = selection.encode()
+        pad = b"\0" * (-len(name) % 4)
+        # InternAtom with only-if-exists: an atom nobody made has no owner.
+        x.sendall(struct.pack("<BBHHxx", 16, 1, 2 + (len(name) + len(pad)) // 4, len(name))
+                  + name + pad)
+        (atom,) = struct.unpack_from("<I", read(32), 8)
+        if atom == 0:
+            return 0
+        x.sendall(struct.pack("<BxHI", 23, 2, atom))  # GetSelectionOwner
+        (owner,) = struct.unpack_from("<I", read(32), 8)
+        return owner
