@@ -26,20 +26,14 @@ import sys
 from atspi import Application, find, find_one
 from desktop import Failure, wait_for
 from harness import EndToEnd, main
-from layout import (CAPTION, DEFAULT_RATE_LINES, DEFAULT_RATES, HELP_MENU, LIRA_CHOSEN,
-                    MAIN_MENU, SB_CONV1, rates_file)
+from layout import (CAPTION, CURRENCIES, DEFAULT_RATE_LINES, DEFAULT_RATES, HELP_MENU,
+                    KEYPAD_CAPTIONS, LIRA_CHOSEN, MAIN_MENU, MENU_BAR, SB_CONV1, rates_file)
 from program import XKovra
 from screen import text_in
 from x_desktop import ACCESSIBILITY_TOOLS, TOOLS as X_TOOLS
 
 # The name the program registers under on the accessibility bus.
 APPLICATION = "Kovra"
-# The currency table's rows, top to bottom, and the captions of the keypad.
-CURRENCIES = ["Lira", "Dollaro", "FrancoF", "Marco", "Peseta", "FiorinoO", "Sterlina", "Yen",
-              "FrancoB", "FrancoS", "Freedom"]
-KEYPAD = ["1", "2", "3", "+", "4", "5", "6", "-", "7", "8", "9", "/", "0", ",", "C", "*", "00",
-          "000", "="]
-MENU_TITLES = ["Main", "?"]
 # Roles of controls a user acts on: each must carry a name.
 CONTROL_ROLES = {"push button", "spin button", "text", "entry", "password text", "menu item",
                  "check box", "radio button", "toggle button", "combo box", "slider", "link"}
@@ -81,6 +75,15 @@ def focused(tree):
     return found[0] if found else None
 
 
+def eventually(predicate, timeout=5):
+    """Whether predicate comes true within timeout seconds: for effects that
+    follow a key press or a click a moment later."""
+    try:
+        return bool(wait_for("", predicate, timeout))
+    except Failure:
+        return False
+
+
 class DesktopCitizenTest(EndToEnd):
     NAME = "desktop-citizen"
     TOOLS = X_TOOLS + ACCESSIBILITY_TOOLS + ["xclip", "convert", "tesseract"]
@@ -116,7 +119,12 @@ class DesktopCitizenTest(EndToEnd):
         """ "&Nazioni" as a keyboard user opens it: Alt+M, then N."""
         self.keys(kovra.main, "alt+m", "n")
         window = kovra.wait_window("the currency table", "dialog", "Nazioni")
-        return window, self.app.window("Nazioni", "dialog")
+
+        def with_focus():
+            tree = self.app.window("Nazioni", "dialog")
+            return tree if focused(tree) else None
+
+        return window, wait_for("the focus in the currency table", with_focus)
 
     def keep_outline(self, tree, name):
         """The tree as read, in the logs, for whoever looks into a failure."""
@@ -133,26 +141,30 @@ class DesktopCitizenTest(EndToEnd):
         wrong = []
         for node in nodes:
             readings = []
-            for box in (node.extents, inset(node.extents)):
-                for light_on_dark in (False, True):
-                    readings.append(text_in(shot, box, "\n" not in node.name, light_on_dark))
-                    if reads_as(readings[-1], node.name):
-                        break
-                else:
-                    continue
-                break
-            else:
+
+            def read():
+                for box in (node.extents, inset(node.extents)):
+                    for light_on_dark in (False, True):
+                        readings.append(text_in(shot, box, "\n" not in node.name,
+                                                light_on_dark))
+                        yield reads_as(readings[-1], node.name)
+
+            if not any(read()):
                 wrong.append(f"{node.name!r} read as {readings}")
         self.check(not wrong, f"{what}: the names of {len(nodes)} labels and buttons are the "
                    f"texts on the screen ({'; '.join(wrong) or 'all read'})")
 
     def focus_moves(self, window, key, tree_of, what):
         """Presses key; the tree once the focus has left the control that held it."""
-        before = focused(tree_of())
+        before = focused(tree_of()).path
         self.keys(window, key)
-        return wait_for(f"the focus to move ({what})",
-                        lambda: (tree := tree_of()) and focused(tree) not in (None, before)
-                        and tree)
+
+        def moved():
+            tree = tree_of()
+            now = focused(tree)
+            return tree if now is not None and now.path != before else None
+
+        return wait_for(f"the focus to move ({what})", moved)
 
     # --- Scenario 1: the three windows over AT-SPI ----------------------------
 
@@ -179,7 +191,7 @@ class DesktopCitizenTest(EndToEnd):
         buttons = find(window, "push button")
         names = sorted(node.name for node in labels + buttons)
         known = sorted(["Lira", "Euro", "1.936", "1 EURO=", "Decimali", "Exit", "Lira -> Euro",
-                        "Euro -> Lira"] + KEYPAD)
+                        "Euro -> Lira"] + KEYPAD_CAPTIONS)
         self.check(names == known, f"labels and buttons carry the texts the window shows "
                    f"({names})")
         # Single characters are too small for the OCR engine; their names were
@@ -192,8 +204,8 @@ class DesktopCitizenTest(EndToEnd):
                    f"the two displays are named by their (empty) texts and described "
                    f"({[(d.name, d.description) for d in displays]})")
         menu_items = sorted(node.name for node in find(window, "menu item"))
-        self.check(menu_items == sorted(MENU_TITLES + [item.replace("&", "") for item in
-                                                       MAIN_MENU + HELP_MENU]),
+        captions = [item.replace("&", "") for item in MENU_BAR + MAIN_MENU + HELP_MENU]
+        self.check(menu_items == sorted(captions),
                    f"the menus and their items are named after their captions ({menu_items})")
 
         self.walk_table(kovra)
@@ -288,11 +300,7 @@ class DesktopCitizenTest(EndToEnd):
         self.desktop.key("Return")
 
         settings = kovra.workdir / "money.vlt"
-        try:
-            wait_for("money.vlt to hold the Yen row", lambda: settings.read_bytes() == YEN_CHOSEN,
-                     timeout=5)
-        except Failure:
-            pass
+        eventually(lambda: settings.read_bytes() == YEN_CHOSEN)
         self.check(settings.read_bytes() == YEN_CHOSEN,
                    f"Enter in the Yen rate box writes the selection to money.vlt "
                    f"({settings.read_bytes()!r}, expected {YEN_CHOSEN!r})")
@@ -303,8 +311,9 @@ class DesktopCitizenTest(EndToEnd):
         self.keys(window, "alt+F4")
         kovra.wait_gone("the currency table", window["id"])
         rates = (kovra.workdir / "nazioni.vlt").read_bytes()
-        expected = rates_file(DEFAULT_RATE_LINES[:7] + [YEN_RATE.encode()]
-                              + DEFAULT_RATE_LINES[8:])
+        lines = list(DEFAULT_RATE_LINES)
+        lines[CURRENCIES.index("Yen")] = YEN_RATE.encode()
+        expected = rates_file(lines)
         self.check(rates == expected and rates != DEFAULT_RATES,
                    f"Alt+F4 closes the table and saves the typed rate in nazioni.vlt "
                    f"({rates!r})")
@@ -328,7 +337,7 @@ class DesktopCitizenTest(EndToEnd):
 
     def copy(self):
         """Ctrl+C and the displays' "Copia", read back from the X clipboard."""
-        kovra, window = self.start("copy")
+        kovra, _ = self.start("copy")
         self.desktop.activate(kovra.main["id"])
         self.desktop.type("100")
         self.wait_displays("100", "")
@@ -345,12 +354,12 @@ class DesktopCitizenTest(EndToEnd):
 
         self.copia(kovra, upper, "100", "the upper display")
 
-        # The focus in the decimals box, nothing selected there.
+        # The focus in the decimals box.
         tree = self.main_window()
         for _ in range(2):
             tree = self.focus_moves(kovra.main, "Tab", self.main_window, "towards the decimals")
         spinner = find_one(tree, "spin button")
-        self.require(focused(tree) in (spinner, *spinner.children),
+        self.require(focused(tree).path in [node.path for node in spinner],
                      f"Tab, Tab takes the focus to the decimals box ({focused(tree)})")
         # Tab selects the box's text, and Ctrl+C copies that selection, as in any
         # edit box; End leaves nothing selected, and Ctrl+C copies the result.
@@ -385,18 +394,17 @@ class DesktopCitizenTest(EndToEnd):
         return [node for node in find(self.main_window(), "label") if "focusable" in node.states]
 
     def wait_displays(self, upper, lower):
-        return wait_for(f"the displays to show {upper!r} and {lower!r}",
-                        lambda: (d := self.displays()) and [n.name for n in d] == [upper, lower]
-                        and d)
+        """The two displays once their names are upper and lower."""
+        def showing():
+            displays = self.displays()
+            return displays if [node.name for node in displays] == [upper, lower] else None
+
+        return wait_for(f"the displays to show {upper!r} and {lower!r}", showing)
 
     def check_clipboard(self, expected, what):
         """Waits for expected on the clipboard; every copy in these scenarios
         puts a text there that differs from the one before."""
-        try:
-            wait_for(f"{expected!r} on the clipboard",
-                     lambda: self.desktop.clipboard() == expected, timeout=5)
-        except Failure:
-            pass
+        eventually(lambda: self.desktop.clipboard() == expected)
         found = self.desktop.clipboard()
         self.check(found == expected, f"{what}: the clipboard holds {found!r} "
                    f"(expected {expected!r})")
@@ -417,10 +425,7 @@ class DesktopCitizenTest(EndToEnd):
             said = text_in(self.scratch_shot(), box)
             return said == "Copia"
 
-        try:
-            wait_for("the context menu to be drawn", drawn, timeout=5)
-        except Failure:
-            pass
+        eventually(drawn)
         self.shot(f"context-menu-{'key' if key else 'click'}")
         self.check(said == "Copia", f"the context menu of {what} has one entry, \"Copia\" "
                    f"(read: {said!r})")
