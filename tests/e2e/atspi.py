@@ -197,8 +197,8 @@ class Application:
                                             "u", 0)[0])  # 0: screen coordinates
         return node
 
-    def walk(self, path=ROOT_PATH, limit=1000):
-        """The tree below path (the whole program by default), read in full."""
+    def walk(self, path, limit=1000):
+        """The tree of the object at path and all below it, read in full."""
         count = 0
 
         def visit(current):

@@ -4,8 +4,9 @@
 One connection carries every call. Reading a whole accessibility tree takes
 hundreds of calls, which a process per call (busctl, gdbus) makes last tens of
 seconds instead of a fraction of one. Enough for AT-SPI: arguments and replies
-of any signature, errors, EXTERNAL authentication on unix:path= and
-unix:abstract= addresses, little-endian messages. Signals are skipped.
+of any signature, errors, EXTERNAL authentication on unix:path= addresses (as
+dbus-daemon and the accessibility bus's launcher give them), little-endian
+messages. Signals are skipped.
 """
 
 import os
@@ -130,11 +131,11 @@ def _connect(address):
         transport, _, rest = choice.partition(":")
         options = {k: urllib.parse.unquote(v)
                    for k, v in (p.split("=", 1) for p in rest.split(",") if "=" in p)}
-        if transport != "unix" or not ({"path", "abstract"} & options.keys()):
+        if transport != "unix" or "path" not in options:
             continue
         sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         try:
-            sock.connect(options["path"] if "path" in options else "\0" + options["abstract"])
+            sock.connect(options["path"])
         except OSError:
             sock.close()
             raise
