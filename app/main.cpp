@@ -124,8 +124,9 @@ void TForm1::CreateComponents() {
     UpDown1->setAlignment(Qt::AlignLeft);
     edDecimali = UpDown1->findChild<QLineEdit*>();
     edDecimali->setObjectName("edDecimali");
-    // "Decimali" names the spinner for screen readers.
+    // "Decimali" names the spinner, and its text field, for screen readers.
     Label5->setBuddy(UpDown1);
+    edDecimali->setAccessibleName(Label5->text());
     ConnectHandler(UpDown1, &QSpinBox::valueChanged, this, &TForm1::UpDown1Click);
 
     setTabOrder(stDisplay, stDisplay1);

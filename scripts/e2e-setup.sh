@@ -3,10 +3,11 @@
 # Installs what the end-to-end and install tests need (scripts/e2e-deps.txt: an
 # X server, a window manager, an XEmbed tray and a StatusNotifierItem tray host,
 # a headless Wayland compositor with a bar whose tray is a StatusNotifierItem
-# host, private session buses, keyboard and pointer tools, screenshots and OCR,
-# the desktop entry validator) and makes the Italian locale that the end-to-end
-# tests run in, whose decimal separator is ",". The unprivileged user that runs
-# the Wayland compositor when the tests run as root is made by the tests.
+# host, private session buses and the accessibility bus, keyboard and pointer
+# tools, a clipboard reader, screenshots and OCR, the desktop entry validator)
+# and makes the Italian locale that the end-to-end tests run in, whose decimal
+# separator is ",". The unprivileged user that runs the Wayland compositor when
+# the tests run as root is made by the tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

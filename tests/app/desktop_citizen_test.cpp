@@ -50,6 +50,7 @@ private slots:
         QCOMPARE(AccessibleName(form->bandiera), QString("Lira"));
         QCOMPARE(AccessibleName(form->imEuro), QString("Euro"));
         QCOMPARE(AccessibleName(form->UpDown1), QString("Decimali"));
+        QCOMPARE(AccessibleName(form->edDecimali), QString("Decimali"));
         // Visible texts stay the names.
         QCOMPARE(AccessibleName(form->Label1), QString("Lira"));
         QCOMPARE(AccessibleName(form->sbConv1), QString("Euro -> Lira"));

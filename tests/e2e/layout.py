@@ -20,6 +20,13 @@ KEYPAD = {"1": (32, 56, 25, 25), "2": (56, 56, 25, 25), "3": (80, 56, 25, 25)}
 ED_ITALIA = (56, 7, 57, 21)  # the Lira row's rate
 LIRA_BUTTON = (136, 5, 25, 25)
 ABOUT_OK = (111, 233, 75, 25)
+# The keypad's captions, row by row.
+KEYPAD_CAPTIONS = ["1", "2", "3", "+", "4", "5", "6", "-", "7", "8", "9", "/", "0", ",", "C", "*",
+                   "00", "000", "="]
+# The currency table's rows, top to bottom.
+CURRENCIES = ["Lira", "Dollaro", "FrancoF", "Marco", "Peseta", "FiorinoO", "Sterlina", "Yen",
+              "FrancoB", "FrancoS", "Freedom"]
+MENU_BAR = ["&Main", "?"]
 MAIN_MENU = ["&Nazioni", "SysTray", "&Exit"]
 HELP_MENU = ["Info", "About"]
 TRAY_MENU = ["Visualizza", "Chiudi"]

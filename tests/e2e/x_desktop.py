@@ -1,42 +1,50 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """An X desktop for end-to-end tests: Xvfb, the openbox window manager, a
-private session bus and a notification-area host.
+private session bus, a notification-area host and, when asked for, the
+accessibility bus that screen readers read programs through.
 
 The tray host is "xembed" (trayer, an XEmbed system tray), "sni" (a
 StatusNotifierItem host: status-notifier-watcher, then gtk-sni-tray-standalone,
 whose own watcher races at start) or None. It can be stopped and started again
 while the desktop runs. Windows are read from the X server (xwininfo, xprop,
-xdotool) and the input is real: xdotool moves the pointer and types.
+xdotool), the clipboard with xclip, and the input is real: xdotool moves the
+pointer and types.
 """
 
 import os
 import re
 import select
+import shutil
 import socket
 import struct
+import tempfile
 
+import atspi
 from desktop import Desktop, Failure, run_tool, start_session_bus, wait_for
 from sni import SniBus
 
 TOOLS = ["Xvfb", "openbox", "dbus-daemon", "xdotool", "xwininfo", "xprop", "xmessage", "import"]
+ACCESSIBILITY_TOOLS = ["/usr/libexec/at-spi-bus-launcher"]
 TRAY_TOOLS = {"xembed": ["trayer"],
               "sni": ["status-notifier-watcher", "gtk-sni-tray-standalone", "busctl",
                       "dbus-monitor"]}
 
 
 class XDesktop(Desktop):
-    def __init__(self, workdir, size=(1024, 768), tray="xembed"):
+    def __init__(self, workdir, size=(1024, 768), tray="xembed", accessibility=False):
         super().__init__(workdir)
         self.size = size
         self.tray = tray
         self.panel = None
+        self.accessibility = None  # a connection to the accessibility bus, when asked for
+        self.runtime = None
         try:
-            self._start()
+            self._start(accessibility)
         except BaseException:
             self.stop()
             raise
 
-    def _start(self):
+    def _start(self, accessibility):
         self.name = self._start_server()
         home = os.path.join(self.workdir, "home")
         os.makedirs(home, exist_ok=True)
@@ -44,8 +52,17 @@ class XDesktop(Desktop):
         self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": self.name,
                     "HOME": home, "XDG_CONFIG_HOME": os.path.join(home, ".config"),
                     "LANG": "C.UTF-8", "NO_AT_BRIDGE": "1"}
+        if accessibility:
+            # The accessibility bus's launcher puts its socket there; kept short
+            # and out of the build folder, as socket paths are limited to 107 bytes.
+            self.runtime = tempfile.mkdtemp(prefix="kovra-x-")
+            self.env["XDG_RUNTIME_DIR"] = self.runtime
         self.bus_address = start_session_bus(self.processes, self.workdir, self.env)
         self.env["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address
+        if accessibility:
+            # Before any program starts: Qt asks once, at start, whether to expose
+            # its widgets.
+            self.accessibility = atspi.start_accessibility_bus(self.bus_address)
         self.sni = SniBus(self.bus_address)
         self.processes.spawn("openbox", ["openbox", "--sm-disable"], self.env)
         # openbox publishes the work area last at start; a panel started before
@@ -54,6 +71,15 @@ class XDesktop(Desktop):
             ["xprop", "-root", "_NET_WORKAREA"], check=False))
         if self.tray:
             self.start_tray()
+
+    def stop(self):
+        if self.accessibility is not None:
+            self.accessibility.close()
+            self.accessibility = None
+        super().stop()  # the session bus, and with it the accessibility bus
+        if self.runtime is not None:
+            shutil.rmtree(self.runtime, ignore_errors=True)
+            self.runtime = None
 
     def _start_server(self):
         """Starts Xvfb on a free display number, which it reports; the display's name."""
@@ -250,6 +276,11 @@ class XDesktop(Desktop):
         window = self.search(["--onlyvisible", "--class", "Xmessage"], "xmessage's window")
         self.activate(window)
         return window
+
+    def clipboard(self):
+        """The text of the CLIPBOARD selection as its owner gives it ("" when no
+        one owns it). Read while the owner runs: nothing keeps it after it ends."""
+        return self.tool(["xclip", "-o", "-selection", "clipboard"], check=False, timeout=5)
 
     def screenshot(self, path):
         self.tool(["import", "-window", "root", path], timeout=20)
