@@ -66,45 +66,21 @@ RELATION_NAMES = (
 
 
 class AtspiError(Failure):
-    """An AT-SPI call failed or timed out, or the tree lacks what was looked for."""
-
-
-class Bus:
-    """One connection to a bus (the accessibility bus, or the session bus to reach it)."""
-
-    def __init__(self, address, timeout=5.0):
-        try:
-            self.connection = dbus_wire.Connection(address, timeout)
-        except (dbus_wire.DBusError, OSError) as error:
-            raise AtspiError(f"cannot connect to {address}: {error}") from error
-
-    def call(self, destination, path, interface, method, signature="", *arguments):
-        """Calls a method; the list of its out values."""
-        try:
-            return self.connection.call(destination, path, interface, method, signature,
-                                        *arguments)
-        except (dbus_wire.DBusError, OSError) as error:
-            raise AtspiError(f"{interface}.{method} on {destination} {path}: {error}") from error
-
-    def get(self, destination, path, interface, name):
-        return self.call(destination, path, PROPERTIES, "Get", "ss", interface, name)[0]
-
-    def close(self):
-        self.connection.close()
+    """The tree lacks what was looked for, or holds too much."""
 
 
 def start_accessibility_bus(session_address):
     """Starts the accessibility bus (D-Bus activation of at-spi-bus-launcher on
     the session bus), turns it on as a desktop does when a screen reader runs,
-    and gives a connection to it."""
-    session = Bus(session_address, timeout=10)
+    and gives a connection to it (dbus_wire.Connection)."""
+    session = dbus_wire.Connection(session_address, timeout=10)
     try:
         address = session.call("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress")[0]
         session.call("org.a11y.Bus", "/org/a11y/bus", PROPERTIES, "Set", "ssv",
                      "org.a11y.Status", "IsEnabled", ("b", True))
     finally:
         session.close()
-    return Bus(address)
+    return dbus_wire.Connection(address)
 
 
 @dataclasses.dataclass
@@ -162,7 +138,7 @@ class Application:
                     app = cls(bus, bus_name)
                     if app._get(ROOT_PATH, "Name") == name and app._children(ROOT_PATH):
                         return app
-                except AtspiError:
+                except dbus_wire.DBusError:
                     pass  # a program that is going away
             return None
         return wait_for(f"{name} on the accessibility bus", registered, timeout)

@@ -1,12 +1,15 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""A minimal D-Bus client on a Unix socket: method calls and their replies.
+"""A minimal D-Bus client on a Unix socket: method calls, their replies, and
+monitoring what others call.
 
 One connection carries every call. Reading a whole accessibility tree takes
 hundreds of calls, which a process per call (busctl, gdbus) makes last tens of
-seconds instead of a fraction of one. Enough for AT-SPI: arguments and replies
-of any signature, errors, EXTERNAL authentication on unix:path= addresses (as
-dbus-daemon and the accessibility bus's launcher give them), little-endian
-messages. Signals are skipped.
+seconds instead of a fraction of one. Enough for AT-SPI and for a tray host's
+side of StatusNotifierItem: arguments and replies of any signature (variants
+read as their plain values), errors, calls that expect no reply, EXTERNAL
+authentication on unix:path= addresses (as dbus-daemon and the accessibility
+bus's launcher give them), little-endian messages. Signals are skipped while a
+call waits for its reply. Every fault is a DBusError, a Failure of the tests.
 """
 
 import os
@@ -14,17 +17,36 @@ import select
 import socket
 import struct
 import time
+import typing
 import urllib.parse
+
+from desktop import Failure
 
 _ALIGN = {"y": 1, "b": 4, "n": 2, "q": 2, "i": 4, "u": 4, "x": 8, "t": 8, "d": 8, "h": 4,
           "s": 4, "o": 4, "g": 1, "a": 4, "(": 8, "{": 8, "v": 1}
 _FIXED = {"y": "B", "b": "I", "n": "h", "q": "H", "i": "i", "u": "I", "x": "q", "t": "Q",
           "d": "d", "h": "I"}
-_CALL, _RETURN, _ERROR = 1, 2, 3
+# Message types, and the codes of the header fields used.
+METHOD_CALL, METHOD_RETURN, ERROR = 1, 2, 3
+_PATH, _INTERFACE, _MEMBER, _ERROR_NAME, _REPLY_SERIAL, _DESTINATION, _SIGNATURE = (
+    1, 2, 3, 4, 5, 6, 8)
+_NO_REPLY_EXPECTED = 0x1
+_BUS = ("org.freedesktop.DBus", "/org/freedesktop/DBus")
 
 
-class DBusError(Exception):
+class DBusError(Failure):
     """The bus refused, answered with an error, closed or did not answer in time."""
+
+
+class Message(typing.NamedTuple):
+    """One message read from the bus."""
+    kind: int  # METHOD_CALL, METHOD_RETURN, ERROR or a signal
+    fields: dict  # header field code -> value
+    values: list  # the body's values
+
+    @property
+    def member(self):
+        return self.fields.get(_MEMBER)
 
 
 def _split(signature):
@@ -148,79 +170,144 @@ class Connection:
 
     def __init__(self, address, timeout=5.0):
         self.timeout = timeout
-        self.sock = _connect(address)
+        try:
+            self.sock = _connect(address)
+        except OSError as error:
+            raise DBusError(f"cannot connect to {address}: {error}") from error
         self.sock.settimeout(timeout)
         self.buffer = bytearray()
         self.serial = 0
         try:
             self._authenticate()
-            self.call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                      "Hello")
+            self.call(*_BUS, "org.freedesktop.DBus", "Hello")
         except BaseException:
             self.sock.close()
             raise
 
     def _authenticate(self):
+        # The bus compares this uid with the one the kernel gives for the socket's
+        # peer; which users it lets in is its configuration's choice (desktop.py).
         uid = str(os.getuid()).encode().hex()
-        self.sock.sendall(b"\0AUTH EXTERNAL " + uid.encode() + b"\r\n")
-        reply = b""
-        while not reply.endswith(b"\r\n"):
-            chunk = self.sock.recv(256)
-            if not chunk:
-                raise DBusError("the bus closed the connection during authentication")
-            reply += chunk
-        if not reply.startswith(b"OK"):
-            raise DBusError(f"authentication refused: {reply!r}")
-        self.sock.sendall(b"BEGIN\r\n")
+        try:
+            self.sock.sendall(b"\0AUTH EXTERNAL " + uid.encode() + b"\r\n")
+            reply = b""
+            while not reply.endswith(b"\r\n"):
+                chunk = self.sock.recv(256)
+                if not chunk:
+                    raise DBusError("the bus closed the connection during authentication")
+                reply += chunk
+            if not reply.startswith(b"OK"):
+                raise DBusError(f"authentication refused: {reply!r}")
+            self.sock.sendall(b"BEGIN\r\n")
+        except OSError as error:
+            raise DBusError(f"authentication failed: {error}") from error
 
     def close(self):
         self.sock.close()
 
-    def _read_message(self, deadline):
-        """(kind, serial, header fields, body values) of the next message."""
-        while True:
-            if len(self.buffer) >= 16:
-                (body_length,) = struct.unpack_from("<I", self.buffer, 4)
-                (fields_length,) = struct.unpack_from("<I", self.buffer, 12)
-                header_end = 16 + fields_length + (-(16 + fields_length) % 8)
-                total = header_end + body_length
-                if len(self.buffer) >= total:
-                    data = bytes(self.buffer[:total])
-                    del self.buffer[:total]
-                    if data[0:1] != b"l":
-                        raise DBusError("big-endian messages are not supported")
-                    fields = dict(_Reader(data, 12).get("a(yv)"))
-                    body = _Reader(data, header_end)
-                    values = [body.get(t) for t in _split(fields.get(8, ""))]
-                    return data[1], struct.unpack_from("<I", data, 8)[0], fields, values
-            left = deadline - time.monotonic()
-            if left <= 0 or not select.select([self.sock], [], [], left)[0]:
-                raise DBusError(f"no answer from the bus within {self.timeout:g} s")
-            chunk = self.sock.recv(65536)
-            if not chunk:
-                raise DBusError("the bus closed the connection")
-            self.buffer += chunk
+    def _send(self, data):
+        try:
+            self.sock.sendall(data)
+        except OSError as error:
+            raise DBusError(f"the connection to the bus failed: {error}") from error
 
-    def call(self, destination, path, interface, member, signature="", *arguments):
+    def _receive(self, wait):
+        """Adds what the bus sent to the buffer, waiting at most wait seconds for it."""
+        try:
+            if not select.select([self.sock], [], [], wait)[0]:
+                return False
+            chunk = self.sock.recv(65536)
+        except OSError as error:
+            raise DBusError(f"the connection to the bus failed: {error}") from error
+        if not chunk:
+            raise DBusError("the bus closed the connection")
+        self.buffer += chunk
+        return True
+
+    def _next_message(self):
+        """The first message in the buffer, taken from it; None while it is incomplete."""
+        if len(self.buffer) < 16:
+            return None
+        (body_length,) = struct.unpack_from("<I", self.buffer, 4)
+        (fields_length,) = struct.unpack_from("<I", self.buffer, 12)
+        header_end = 16 + fields_length + (-(16 + fields_length) % 8)
+        total = header_end + body_length
+        if len(self.buffer) < total:
+            return None
+        data = bytes(self.buffer[:total])
+        del self.buffer[:total]
+        if data[0:1] != b"l":
+            raise DBusError("big-endian messages are not supported")
+        fields = dict(_Reader(data, 12).get("a(yv)"))
+        body = _Reader(data, header_end)
+        return Message(data[1], fields, [body.get(t) for t in _split(fields.get(_SIGNATURE, ""))])
+
+    def _read_message(self, deadline):
+        while (message := self._next_message()) is None:
+            left = deadline - time.monotonic()
+            if left <= 0 or not self._receive(left):
+                raise DBusError(f"no answer from the bus within {self.timeout:g} s")
+        return message
+
+    def call(self, destination, path, interface, member, signature="", *arguments,
+             expect_reply=True):
         """Calls a method and waits for its reply: the list of its values. Late
-        replies to calls that timed out and signals are skipped."""
+        replies to calls that timed out and signals are skipped.
+
+        With expect_reply=False the call is flagged as expecting no reply and
+        returns at once, as a tray host sends clicks: a handler that runs a
+        nested event loop (a menu, a dialog) answers only once that loop ends.
+        """
         self.serial += 1
         body = _Writer()
         for kind, value in zip(_split(signature), arguments):
             body.put(kind, value)
-        fields = [(1, ("o", path)), (2, ("s", interface)), (3, ("s", member)),
-                  (6, ("s", destination))]
+        fields = [(_PATH, ("o", path)), (_INTERFACE, ("s", interface)),
+                  (_MEMBER, ("s", member)), (_DESTINATION, ("s", destination))]
         if signature:
-            fields.append((8, ("g", signature)))
+            fields.append((_SIGNATURE, ("g", signature)))
         header = _Writer()
-        header.data += struct.pack("<cBBBII", b"l", _CALL, 0, 1, len(body.data), self.serial)
+        flags = 0 if expect_reply else _NO_REPLY_EXPECTED
+        header.data += struct.pack("<cBBBII", b"l", METHOD_CALL, flags, 1, len(body.data),
+                                   self.serial)
         header.put("a(yv)", fields)
         header.pad(8)
-        self.sock.sendall(bytes(header.data) + bytes(body.data))
-        deadline = time.monotonic() + self.timeout
-        while True:
-            kind, _, reply_fields, values = self._read_message(deadline)
-            if kind in (_RETURN, _ERROR) and reply_fields.get(5) == self.serial:
-                if kind == _ERROR:
-                    raise DBusError(f"{reply_fields.get(4)}: {values[0] if values else ''}")
-                return values
+        try:
+            self._send(bytes(header.data) + bytes(body.data))
+            if not expect_reply:
+                return None
+            deadline = time.monotonic() + self.timeout
+            while True:
+                reply = self._read_message(deadline)
+                if (reply.kind in (METHOD_RETURN, ERROR)
+                        and reply.fields.get(_REPLY_SERIAL) == self.serial):
+                    break
+            if reply.kind == ERROR:
+                raise DBusError(f"{reply.fields.get(_ERROR_NAME)}: "
+                                f"{reply.values[0] if reply.values else ''}")
+            return reply.values
+        except DBusError as error:
+            raise DBusError(f"{interface}.{member} on {destination} {path}: {error}") from error
+
+    def get(self, destination, path, interface, name):
+        """The value of a property."""
+        return self.call(destination, path, "org.freedesktop.DBus.Properties", "Get", "ss",
+                         interface, name)[0]
+
+    def become_monitor(self, *rules):
+        """Makes this connection a monitor (org.freedesktop.DBus.Monitoring): from
+        now on it receives a copy of every message that matches one of the match
+        rules, and sends nothing more. The bus lets only root and its own user
+        monitor."""
+        self.call(*_BUS, "org.freedesktop.DBus.Monitoring", "BecomeMonitor", "asu", list(rules),
+                  0)
+
+    def received(self):
+        """The messages that have arrived so far, read without waiting: what a
+        monitor has seen since it last asked."""
+        while self._receive(0):
+            pass
+        messages = []
+        while (message := self._next_message()) is not None:
+            messages.append(message)
+        return messages
