@@ -175,6 +175,10 @@ class Desktop:
         os.makedirs(self.logs, exist_ok=True)
         self.processes = Processes(self.logs)
         self.bus_address = None
+        self.sni = None  # a tray host's connection to the session bus (sni.SniBus)
 
     def stop(self):
+        if self.sni is not None:
+            self.sni.close()
+            self.sni = None
         self.processes.stop_all()

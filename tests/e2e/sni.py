@@ -1,20 +1,16 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""A StatusNotifierItem tray host's side of the session bus, through busctl.
+"""A StatusNotifierItem tray host's side of the session bus (dbus_wire).
 
 SniBus lists the items registered with the watcher, reads their properties,
 reads the com.canonical.dbusmenu layout of their menu and sends it "clicked"
 as a host does when the user picks an entry. BusMonitor records what a real
-host called (dbus-monitor).
+host called.
 """
 
-import json
-import os
-import re
-import subprocess
-import tempfile
 import time
 
-from desktop import Failure, run_tool, stop_group, wait_for
+import dbus_wire
+from desktop import Failure, wait_for
 
 WATCHER = "org.kde.StatusNotifierWatcher"
 WATCHER_PATH = "/StatusNotifierWatcher"
@@ -32,45 +28,30 @@ class SniItem:
 
 
 class SniBus:
+    """A host's connection to the session bus at address, until close()."""
+
     def __init__(self, address):
-        self.address = address
+        self.bus = dbus_wire.Connection(address)
 
-    def _busctl(self, *args):
-        out = run_tool(["busctl", f"--address={self.address}", "--json=short", *args],
-                       dict(os.environ))
-        return json.loads(out) if out.strip() else None
-
-    def call(self, service, path, interface, method, signature="", *args, wait=True):
-        """A method call; the values of its reply. Without wait the call expects
-        no reply, as a host's calls: a handler that runs a nested event loop (a
-        menu, a dialog) answers only once that loop ends."""
-        command = ["call", service, path, interface, method]
-        if not wait:
-            command.insert(0, "--expect-reply=no")
-        if signature:
-            command += [signature, "--", *args]
-        reply = self._busctl(*command)
-        return reply["data"] if reply else []
-
-    def get(self, service, path, interface, name):
-        return _plain(self._busctl("get-property", service, path, interface, name))
+    def close(self):
+        self.bus.close()
 
     # --- the watcher ----------------------------------------------------------
 
     def watcher_present(self):
-        return self.call(*BUS, "NameHasOwner", "s", WATCHER) == [True]
+        return self.bus.call(*BUS, "NameHasOwner", "s", WATCHER) == [True]
 
     def watcher_ready(self):
         """The watcher's name is owned and its object answers."""
         try:
-            return self.watcher_present() and self.get(
+            return self.watcher_present() and self.bus.get(
                 WATCHER, WATCHER_PATH, WATCHER, "ProtocolVersion") is not None
         except Failure:
             return False
 
     def host_registered(self):
         try:
-            return self.watcher_present() and self.get(
+            return self.watcher_present() and self.bus.get(
                 WATCHER, WATCHER_PATH, WATCHER, "IsStatusNotifierHostRegistered")
         except Failure:
             return False
@@ -80,7 +61,7 @@ class SniBus:
         try:
             if not self.watcher_present():
                 return []
-            entries = self.get(WATCHER, WATCHER_PATH, WATCHER, "RegisteredStatusNotifierItems")
+            entries = self.bus.get(WATCHER, WATCHER_PATH, WATCHER, "RegisteredStatusNotifierItems")
         except Failure:
             return []  # the watcher went away meanwhile
         items = []
@@ -92,7 +73,7 @@ class SniBus:
     def pid_of(self, item):
         """The process that owns the item's connection (None once it is gone)."""
         try:
-            return self.call(*BUS, "GetConnectionUnixProcessID", "s", item.service)[0]
+            return self.bus.call(*BUS, "GetConnectionUnixProcessID", "s", item.service)[0]
         except Failure:
             return None
 
@@ -107,81 +88,77 @@ class SniBus:
     # --- the item -------------------------------------------------------------
 
     def properties(self, item):
-        """Every property of org.kde.StatusNotifierItem, variants unwrapped."""
-        (values,) = self.call(item.service, item.path, "org.freedesktop.DBus.Properties",
-                              "GetAll", "s", ITEM_INTERFACE)
-        return {name: _plain(value) for name, value in values.items()}
+        """Every property of org.kde.StatusNotifierItem, by name."""
+        (values,) = self.bus.call(item.service, item.path, "org.freedesktop.DBus.Properties",
+                                  "GetAll", "s", ITEM_INTERFACE)
+        return values
+
+    def _click(self, item, method, x, y):
+        """A click as a host sends it, expecting no reply."""
+        self.bus.call(item.service, item.path, ITEM_INTERFACE, method, "ii", x, y,
+                      expect_reply=False)
 
     def activate(self, item, x=0, y=0):
         """What a host sends on a left click."""
-        self.call(item.service, item.path, ITEM_INTERFACE, "Activate", "ii", x, y, wait=False)
+        self._click(item, "Activate", x, y)
 
     def secondary_activate(self, item, x=0, y=0):
         """What a host sends on a middle click."""
-        self.call(item.service, item.path, ITEM_INTERFACE, "SecondaryActivate", "ii", x, y,
-                  wait=False)
+        self._click(item, "SecondaryActivate", x, y)
 
     def context_menu(self, item, x=0, y=0):
         """What a host that draws no menu of its own (swaybar, KDE) sends on a
         right click at x, y: the item shows its menu itself."""
-        self.call(item.service, item.path, ITEM_INTERFACE, "ContextMenu", "ii", x, y, wait=False)
+        self._click(item, "ContextMenu", x, y)
 
     # --- its menu -------------------------------------------------------------
 
     def menu_path(self, item):
-        return self.get(item.service, item.path, ITEM_INTERFACE, "Menu")
+        return self.bus.get(item.service, item.path, ITEM_INTERFACE, "Menu")
 
     def menu_entries(self, item):
         """The menu's top-level entries, in menu order: [{"id", "label", ...}]."""
-        _, root = self.call(item.service, self.menu_path(item), MENU_INTERFACE, "GetLayout",
-                            "iias", 0, -1, 0)
-        _, _, children = _plain(root)
-        return [dict(properties, id=entry_id) for entry_id, properties, _ in map(_plain, children)]
+        # The whole tree (depth -1), every property (no names asked for).
+        _, (_, _, children) = self.bus.call(item.service, self.menu_path(item), MENU_INTERFACE,
+                                            "GetLayout", "iias", 0, -1, [])
+        return [dict(properties, id=entry_id) for entry_id, properties, _ in children]
 
     def menu_click(self, item, label):
         """Opens the menu as a host does (AboutToShow), then sends "clicked" to the
         entry labelled label: entries are found by label, their ids are not in
         menu order."""
         path = self.menu_path(item)
-        self.call(item.service, path, MENU_INTERFACE, "AboutToShow", "i", 0)
+        self.bus.call(item.service, path, MENU_INTERFACE, "AboutToShow", "i", 0)
         for entry in self.menu_entries(item):
             if entry.get("label", "").replace("_", "") == label:
-                self.call(item.service, path, MENU_INTERFACE, "Event", "isvu", entry["id"],
-                          "clicked", "i", 0, int(time.time()) & 0xFFFFFFFF, wait=False)
+                self.bus.call(item.service, path, MENU_INTERFACE, "Event", "isvu", entry["id"],
+                              "clicked", ("i", 0), int(time.time()) & 0xFFFFFFFF,
+                              expect_reply=False)
                 return
         raise Failure(f"the item's menu has no entry {label!r}")
 
 
-def _plain(value):
-    """busctl's JSON of a variant ({"type", "data"}) as plain Python values."""
-    if isinstance(value, dict) and set(value) == {"type", "data"}:
-        return _plain(value["data"])
-    if isinstance(value, dict):
-        return {k: _plain(v) for k, v in value.items()}
-    if isinstance(value, list):
-        return [_plain(v) for v in value]
-    return value
-
-
 class BusMonitor:
-    """dbus-monitor on a bus for the given match rules, while in a with block."""
+    """Records the method calls on a bus that match the given match rules, while
+    in a with block: a connection of its own that monitors the bus."""
 
-    def __init__(self, address, log_dir, *match_rules):
-        fd, self.path = tempfile.mkstemp(prefix="monitor-", suffix=".txt", dir=log_dir)
-        with os.fdopen(fd, "wb") as out:
-            self.process = subprocess.Popen(
-                ["dbus-monitor", "--address", address, *match_rules], stdout=out,
-                stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, start_new_session=True)
-        # dbus-monitor prints its own NameAcquired signal once it listens.
-        wait_for("dbus-monitor", lambda: os.path.getsize(self.path) > 0)
+    def __init__(self, address, *match_rules):
+        self.monitor = dbus_wire.Connection(address)
+        try:
+            self.monitor.become_monitor(*match_rules)
+        except BaseException:
+            self.monitor.close()
+            raise
+        self.members = []
 
     def calls(self):
-        """The member of each method call seen, in order."""
-        with open(self.path, errors="replace") as f:
-            return re.findall(r"^method call .*?; member=(\w+)", f.read(), re.M)
+        """The member of each method call seen so far, in order."""
+        self.members += [message.member for message in self.monitor.received()
+                         if message.kind == dbus_wire.METHOD_CALL]
+        return list(self.members)
 
     def __enter__(self):
         return self
 
     def __exit__(self, *exc):
-        stop_group(self.process, 1.0)
+        self.monitor.close()

@@ -27,7 +27,7 @@ from desktop import Desktop, Failure, run_tool, start_session_bus, wait_for
 from sni import SniBus
 from wayland_pointer import VirtualPointer
 
-TOOLS = ["sway", "swaymsg", "waybar", "grim", "wtype", "dbus-daemon", "dbus-monitor", "busctl"]
+TOOLS = ["sway", "swaymsg", "waybar", "grim", "wtype", "dbus-daemon"]
 USER = "kovra-e2e"
 OUTPUT = "HEADLESS-1"
 

@@ -300,7 +300,7 @@ class TrayTest(EndToEnd):
         # A real right click: the host draws the item's menu; the program opens
         # none. A click on the drawn "Visualizza" entry gives the window back.
         tray = desktop.processes.running["tray"]
-        with BusMonitor(desktop.bus_address, desktop.logs, "interface='com.canonical.dbusmenu'",
+        with BusMonitor(desktop.bus_address, "interface='com.canonical.dbusmenu'",
                         "interface='org.kde.StatusNotifierItem'") as monitor:
             desktop.click(desktop.size[0] - 16, desktop.size[1] - 16, 3)
             # GTK also maps a small grab window off the screen.

@@ -248,7 +248,7 @@ class WaylandTest(EndToEnd):
         # A real right click on waybar's icon, at the bar's right end: waybar
         # draws the item's menu below it; a click on its "Visualizza" entry.
         bar_right = desktop.outputs()[0]["rect"]["width"]
-        with BusMonitor(desktop.bus_address, desktop.logs, "interface='com.canonical.dbusmenu'",
+        with BusMonitor(desktop.bus_address, "interface='com.canonical.dbusmenu'",
                         "interface='org.kde.StatusNotifierItem'") as monitor:
             desktop.click(bar_right - 12, 15, "right")
             entries = wait_for("waybar's menu on the screen", lambda: self.menu_on_screen(

@@ -26,8 +26,7 @@ from sni import SniBus
 TOOLS = ["Xvfb", "openbox", "dbus-daemon", "xdotool", "xwininfo", "xprop", "xmessage", "import"]
 ACCESSIBILITY_TOOLS = ["/usr/libexec/at-spi-bus-launcher"]
 TRAY_TOOLS = {"xembed": ["trayer"],
-              "sni": ["status-notifier-watcher", "gtk-sni-tray-standalone", "busctl",
-                      "dbus-monitor"]}
+              "sni": ["status-notifier-watcher", "gtk-sni-tray-standalone"]}
 
 
 class XDesktop(Desktop):
