@@ -21,7 +21,7 @@ import traceback
 from pathlib import Path
 
 from desktop import Failure
-from layout import TITLE, TOOL_TIP, TRAY_MENU
+from layout import DEFAULT_RATE_LINES, TITLE, TOOL_TIP, TRAY_MENU, rates_file
 from screen import words_in
 from sway_desktop import SwayDesktop
 from x_desktop import XDesktop
@@ -93,6 +93,16 @@ class EndToEnd:
         self.check([e.get("label") for e in entries] == TRAY_MENU
                    and all(e.get("enabled", True) and e.get("visible", True) for e in entries),
                    f"its menu is \"Visualizza\", \"Chiudi\" ({entries})")
+
+    def check_table_saved(self, kovra, rate, settings):
+        """After "Chiudi" with the currency table open and the Lira's rate edited to
+        rate: the table saved its rates through its own close handling, and
+        money.vlt is as settings (a snapshot) says."""
+        rates = (kovra.workdir / "nazioni.vlt").read_bytes()
+        self.check(rates == rates_file([rate] + DEFAULT_RATE_LINES[1:]),
+                   f"the table closed by \"Chiudi\" saved its rates ({rates!r})")
+        self.check(snapshot(kovra.workdir / "money.vlt") == settings,
+                   "\"Chiudi\" leaves money.vlt untouched")
 
     def menu_on_screen(self, box):
         """The icon's menu as box of the screen shows it, drawn by a tray host or

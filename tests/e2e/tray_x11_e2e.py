@@ -28,8 +28,8 @@ import time
 
 from desktop import Failure, wait_for, wait_single, wait_steady
 from harness import EndToEnd, main, snapshot
-from layout import (CAPTION, DEFAULT_RATE_LINES, ED_ITALIA, HELP_MENU, LIRA_CHOSEN, MAIN_MENU,
-                    README_MISSING, README_NOT_OPENED, TITLE, TRAY_MENU, rates_file)
+from layout import (CAPTION, ED_ITALIA, HELP_MENU, LIRA_CHOSEN, MAIN_MENU, README_MISSING,
+                    README_NOT_OPENED, TITLE, TRAY_MENU)
 from program import XKovra
 from screen import text_in
 from sni import BusMonitor
@@ -164,11 +164,7 @@ class TrayTest(EndToEnd):
         self.edit_rate(kovra, table, "1999,5")
         self.shot("rate-edited")
         self.chiudi_ends(kovra, self.tray_menu(kovra, "tray-menu-over-table"))
-        rates = (kovra.workdir / "nazioni.vlt").read_bytes()
-        self.check(rates == rates_file([b"1999,5"] + DEFAULT_RATE_LINES[1:]),
-                   f"the table closed by \"Chiudi\" saved its rates ({rates!r})")
-        self.check(snapshot(kovra.workdir / "money.vlt") == settings,
-                   "\"Chiudi\" leaves money.vlt untouched")
+        self.check_table_saved(kovra, b"1999,5", settings)
 
     def info_box(self, kovra, text, step):
         """ "Info" shows a plain message box of the program's own saying text."""
@@ -362,11 +358,7 @@ class TrayTest(EndToEnd):
         self.shot("after-chiudi")
         self.check(status == 0, f"\"Chiudi\" over D-Bus ends the program with status 0 "
                    f"(got {status})")
-        rates = (kovra.workdir / "nazioni.vlt").read_bytes()
-        self.check(rates == rates_file([b"2100"] + DEFAULT_RATE_LINES[1:]),
-                   f"the table closed by \"Chiudi\" saved its rates ({rates!r})")
-        self.check(snapshot(kovra.workdir / "money.vlt") == settings,
-                   "\"Chiudi\" leaves money.vlt untouched")
+        self.check_table_saved(kovra, b"2100", settings)
         wait_for("the item to leave the host", lambda: not sni.items())
 
 

@@ -320,11 +320,7 @@ class WaylandTest(EndToEnd):
         self.shot("after-chiudi")
         self.check(status == 0, f"\"Chiudi\" over D-Bus ends the program with status 0 "
                    f"(got {status})")
-        rates = (kovra.workdir / "nazioni.vlt").read_bytes()
-        self.check(rates == rates_file([b"2100"] + DEFAULT_RATE_LINES[1:]),
-                   f"the table closed by \"Chiudi\" saved its rates ({rates!r})")
-        self.check(snapshot(kovra.workdir / "money.vlt") == settings,
-                   "\"Chiudi\" leaves money.vlt untouched")
+        self.check_table_saved(kovra, b"2100", settings)
 
     # --- an output at scale 2 ---------------------------------------------------
 
