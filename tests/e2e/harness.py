@@ -20,7 +20,7 @@ import time
 import traceback
 from pathlib import Path
 
-from desktop import Failure
+from desktop import Failure, wait_steady
 from layout import DEFAULT_RATE_LINES, TITLE, TOOL_TIP, TRAY_MENU, rates_file
 from screen import words_in
 from sway_desktop import SwayDesktop
@@ -79,6 +79,17 @@ class EndToEnd:
         """A check whose failure makes the rest of the scenario meaningless."""
         if not self.check(condition, what):
             raise Failure(what)
+
+    def check_one_item(self, sni, kovra, step):
+        """After "SysTray" on a StatusNotifierItem tray: exactly one item is
+        registered for the program, with its title, tool tip and menu (a
+        screenshot named step); gives the item."""
+        item = sni.wait_item(kovra.pid)
+        wait_steady("one registered item", lambda: len(sni.items()), 1, settle=0.3)
+        self.check(True, f"\"SysTray\" registers exactly one item ({item})")
+        self.check_sni_item(sni, item)
+        self.shot(step)
+        return item
 
     def check_sni_item(self, sni, item):
         """The item's title, tool tip and menu, as a StatusNotifierItem host reads them."""

@@ -279,11 +279,7 @@ class TrayTest(EndToEnd):
         settings = snapshot(kovra.workdir / "money.vlt")
         self.check(sni.items() == [], "no item before \"SysTray\"")
         self.systray(kovra)
-        item = sni.wait_item(kovra.pid)
-        wait_steady("one registered item", lambda: len(sni.items()), 1, settle=0.3)
-        self.check(True, f"\"SysTray\" registers exactly one item ({item})")
-        self.check_sni_item(sni, item)
-        self.shot("sni-icon")
+        item = self.check_one_item(sni, kovra, "sni-icon")
 
         # Left and middle clicks do nothing.
         sni.activate(item)

@@ -232,11 +232,8 @@ class WaylandTest(EndToEnd):
 
         kovra.choose(MAIN_MENU.index("SysTray"))
         wait_for("the window to leave sway's tree", lambda: not kovra.windows())
-        item = sni.wait_item(kovra.pid)
-        wait_steady("one registered item", lambda: len(sni.items()), 1, settle=0.3)
-        self.check(True, f"\"SysTray\" hides the window and registers exactly one item ({item})")
-        self.check_sni_item(sni, item)
-        self.shot("tray-icon")
+        self.check(True, "\"SysTray\" hides the window")
+        item = self.check_one_item(sni, kovra, "tray-icon")
 
         # Left and middle clicks do nothing.
         sni.activate(item)
