@@ -209,13 +209,16 @@ void TFormNazioni::NameFreeRow() {
             name.isEmpty() ? ToQString(kCurrencyRows[kFreeRow].name) : name.left(kLongestRowName));
 }
 
+std::string TFormNazioni::StoredText(std::size_t line) const {
+    const QString text = edits_[line]->text();
+    // A box the user did not change keeps the bytes it was loaded from.
+    return text == loaded_[line].shown ? loaded_[line].bytes : text.toStdString();
+}
+
 RateTexts TFormNazioni::Texts() const {
     RateTexts texts;
-    for (std::size_t line = 0; line < kRatesLineCount; ++line) {
-        const QString text = edits_[line]->text();
-        // A box the user did not change keeps the bytes it was loaded from.
-        texts[line] = text == loaded_[line].shown ? loaded_[line].bytes : text.toStdString();
-    }
+    for (std::size_t line = 0; line < kRatesLineCount; ++line)
+        texts[line] = StoredText(line);
     return texts;
 }
 
@@ -290,7 +293,7 @@ void TFormNazioni::DollaroClick(QAbstractButton* sender) {
     TForm1& form = *Form1;
     // The free row's name as stored: a name read from the rates file and left as
     // it was keeps its bytes.
-    form.MoneyName = row == kFreeRow ? Texts()[kFreeNameLine] : std::string(currency.name);
+    form.MoneyName = row == kFreeRow ? StoredText(kFreeNameLine) : std::string(currency.name);
     form.Rate = rate;
     SetCaption(form.Label3, rateText);
     form.FlagFile = std::string(currency.flagFile);

@@ -42,6 +42,8 @@ public:
     // The twelve texts in the order of the rates file, as it stores them: a box
     // the user did not change gives the bytes it was loaded from.
     RateTexts Texts() const;
+    // One line of those texts.
+    std::string StoredText(std::size_t line) const;
 
     // Components, named as their objectName, in declaration order.
     QLabel* Image1 = nullptr;

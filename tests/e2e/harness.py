@@ -105,6 +105,13 @@ class EndToEnd:
                    and all(e.get("enabled", True) and e.get("visible", True) for e in entries),
                    f"its menu is \"Visualizza\", \"Chiudi\" ({entries})")
 
+    def check_ended(self, kovra, command, step):
+        """The program ends, with status 0, after command (as the checks name it);
+        a screenshot named step follows."""
+        status = kovra.wait_exit()
+        self.shot(step)
+        self.check(status == 0, f"{command} ends the program with status 0 (got {status})")
+
     def check_table_saved(self, kovra, rate, settings):
         """After "Chiudi" with the currency table open and the Lira's rate edited to
         rate: the table saved its rates through its own close handling, and

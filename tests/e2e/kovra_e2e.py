@@ -151,9 +151,7 @@ class DesktopTest(EndToEnd):
         self.shot("decimals-2")
 
         kovra.open_menu(2, MAIN_MENU)
-        status = kovra.wait_exit()
-        self.shot("after-exit")
-        self.check(status == 0, f"\"&Exit\" ends the program with status 0 (got {status})")
+        self.check_ended(kovra, "\"&Exit\"", "after-exit")
         self.check(settings.read_bytes() == SETTINGS_AFTER_EXIT,
                    f"money.vlt is the 48-byte example ({settings.read_bytes()!r})")
         self.check(rates.read_bytes() == DEFAULT_RATES, "nazioni.vlt unchanged by \"&Exit\"")

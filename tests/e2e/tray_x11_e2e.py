@@ -109,9 +109,7 @@ class TrayTest(EndToEnd):
 
     def chiudi_ends(self, kovra, popup):
         self.choose(kovra, popup, "Chiudi")
-        status = kovra.wait_exit()
-        self.shot("after-chiudi")
-        self.check(status == 0, f"\"Chiudi\" ends the program with status 0 (got {status})")
+        self.check_ended(kovra, "\"Chiudi\"", "after-chiudi")
 
     def edit_rate(self, kovra, table, text):
         """Types text over the Lira row's rate, as the user would, and waits until
@@ -350,10 +348,7 @@ class TrayTest(EndToEnd):
                    "\"Visualizza\" with the table open: both windows shown, the table active")
         self.shot("sni-visualizza-over-table")
         sni.menu_click(item, "Chiudi")
-        status = kovra.wait_exit()
-        self.shot("after-chiudi")
-        self.check(status == 0, f"\"Chiudi\" over D-Bus ends the program with status 0 "
-                   f"(got {status})")
+        self.check_ended(kovra, "\"Chiudi\" over D-Bus", "after-chiudi")
         self.check_table_saved(kovra, b"2100", settings)
         wait_for("the item to leave the host", lambda: not sni.items())
 

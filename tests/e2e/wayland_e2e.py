@@ -215,9 +215,7 @@ class WaylandTest(EndToEnd):
                    f"the closed table saved the typed rate ({rates!r})")
 
         kovra.choose(MAIN_MENU.index("&Exit"))
-        status = kovra.wait_exit()
-        self.shot("after-exit")
-        self.check(status == 0, f"\"&Exit\" ends the program with status 0 (got {status})")
+        self.check_ended(kovra, "\"&Exit\"", "after-exit")
         self.check(settings.read_bytes() == chosen, "\"&Exit\" saved the same settings")
 
     # --- tray mode through waybar ----------------------------------------------
@@ -313,10 +311,7 @@ class WaylandTest(EndToEnd):
                    "\"Visualizza\" with the table open: both windows shown, the table focused")
         self.shot("visualizza-over-table")
         sni.menu_click(item, "Chiudi")
-        status = kovra.wait_exit()
-        self.shot("after-chiudi")
-        self.check(status == 0, f"\"Chiudi\" over D-Bus ends the program with status 0 "
-                   f"(got {status})")
+        self.check_ended(kovra, "\"Chiudi\" over D-Bus", "after-chiudi")
         self.check_table_saved(kovra, b"2100", settings)
 
     # --- an output at scale 2 ---------------------------------------------------
