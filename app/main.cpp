@@ -117,7 +117,7 @@ void TForm1::CreateComponents() {
     stDisplay1->setAccessibleDescription("Risultato");
 
     // The decimals box and its spinner: one spin box whose text field is edDecimali.
-    UpDown1 = Place(new QSpinBox(client), "UpDown1", 184, 200, 40, 21);
+    UpDown1 = Spinner(client, "UpDown1", 184, 200, 40, 21);
     UpDown1->setRange(0, 5);
     UpDown1->setWrapping(false);
     UpDown1->setGroupSeparatorShown(false);
@@ -180,7 +180,7 @@ void TForm1::FormActivate() {
     // The window opens converting towards Euro, as laid out.
     ShowSelection(Direction::ToEuro, Direction::ToEuro);
     SetCaption(Label3, FormatAmount(FromReal48(Rate), AmountForm::Number, kPrecision, Decimals));
-    // The spinner's value, not its text, which may be written in the locale's own digits.
+    // The spinner's position, which its box shows.
     Decimals = static_cast<std::uint8_t>(UpDown1->value());
     LoadFlag();
     setWindowTitle(kCaption);

@@ -3,13 +3,16 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QSpinBox>
 #include <QStyle>
 #include <QToolButton>
 #include <QValidator>
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "platform/display_text.h"
+#include "platform/locale_separators.h"
 
 namespace kovra {
 
@@ -117,6 +121,18 @@ public:
     }
 };
 
+// A spin box that writes its value in ASCII digits and reads digits of any script.
+class AsciiDigitSpinBox : public QSpinBox {
+public:
+    explicit AsciiDigitSpinBox(QWidget* parent) : QSpinBox(parent) { setLocale(QLocale::c()); }
+
+protected:
+    QValidator::State validate(QString& input, int& pos) const override {
+        input = WithAsciiDigits(input);
+        return QSpinBox::validate(input, pos);
+    }
+};
+
 // Qt on X11 keeps the hint that a window starts minimised from the last time it
 // minimised the window itself, even after the window manager has restored it;
 // shown again after a hide, the window would come back minimised. Passing the
@@ -199,6 +215,10 @@ QLineEdit* LineEdit(QWidget* parent, const char* name, int left, int top, int wi
     edit->setValidator(new OneLineValidator(edit));
     edit->setMaxLength(std::numeric_limits<int>::max());
     return edit;
+}
+
+QSpinBox* Spinner(QWidget* parent, const char* name, int left, int top, int width, int height) {
+    return Place(new AsciiDigitSpinBox(parent), name, left, top, width, height);
 }
 
 QLabel* Picture(QWidget* parent, const char* name, int left, int top, int width, int height) {

@@ -18,6 +18,7 @@
 class QAbstractButton;
 class QDialog;
 class QLineEdit;
+class QSpinBox;
 class QToolButton;
 
 namespace kovra {
@@ -80,6 +81,10 @@ QLabel* StaticText(QWidget* parent, const char* name, int left, int top, int wid
 // whether typed, pasted or dropped (a multi-line paste keeps its first line), and
 // its text has no length limit.
 QLineEdit* LineEdit(QWidget* parent, const char* name, int left, int top, int width, int height);
+// A spinner bound to its edit box. The box shows the value in ASCII digits, as
+// the displays show amounts, whatever digits the locale writes; digits typed in
+// another script count as the digits they stand for.
+QSpinBox* Spinner(QWidget* parent, const char* name, int left, int top, int width, int height);
 // An image: a label that shows a picture.
 QLabel* Picture(QWidget* parent, const char* name, int left, int top, int width, int height);
 

@@ -248,29 +248,37 @@ private slots:
         QVERIFY(display->grab().toImage().copy(right) != tail.copy(right));
     }
 
-    // Under locales that write digits in their own script the spinner shows those
-    // digits; the decimals are its value, so they survive the first activation,
-    // conversions and "&Exit" byte for byte, and native digits typed count.
+    // Under locales that write digits in their own script the spinner shows its
+    // digit as the displays show theirs, in ASCII digits; the decimals are its
+    // value, so they survive the first activation, conversions and "&Exit" byte
+    // for byte, and native digits typed count, in the displays and in the box.
     void nativeDigitLocales_data() {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("two");
-        QTest::newRow("ar_EG") << "ar_EG" << QString(QChar(0x0662));
-        QTest::newRow("fa_IR") << "fa_IR" << QString(QChar(0x06F2));
+        QTest::addColumn<QString>("four");
+        QTest::newRow("ar_EG") << "ar_EG" << QString(QChar(0x0662)) << QString(QChar(0x0664));
+        QTest::newRow("fa_IR") << "fa_IR" << QString(QChar(0x06F2)) << QString(QChar(0x06F4));
     }
     void nativeDigitLocales() {
         QFETCH(QString, locale);
         QFETCH(QString, two);
+        QFETCH(QString, four);
         QLocale::setDefault(QLocale(locale));
         test::CopyFlagFiles();
         test::WriteFileBytes("money.vlt", test::kWorkedExample);
         for (int run = 0; run < 2; ++run) {
             Start();
             QVERIFY(messages->errors.empty());
-            QCOMPARE(form->edDecimali->text(), two);
+            QCOMPARE(form->edDecimali->text(), QString("2"));
             QCOMPARE(int(form->Decimals), 2);
             form->stDisplay->setText("1");
             Click("sbConv1");
             QCOMPARE(form->stDisplay1->text(), QString("1.936,27"));
+            form->edDecimali->setFocus();
+            QTest::keyClick(form->edDecimali, Qt::Key_Up);
+            QCOMPARE(form->edDecimali->text(), QString("3"));
+            QCOMPARE(int(form->Decimals), 3);
+            QTest::keyClick(form->edDecimali, Qt::Key_Down);
             Click("SpeedButton14");
             QCOMPARE(test::ReadFileBytes("money.vlt"), std::string(test::kWorkedExample));
         }
@@ -284,6 +292,13 @@ private slots:
             QApplication::sendEvent(form->stDisplay, &key);
         }
         QCOMPARE(Text(form->stDisplay), std::string("22"));
+        // And into the decimals box, which shows them in ASCII digits.
+        form->edDecimali->setFocus();
+        form->edDecimali->selectAll();
+        QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, four);
+        QApplication::sendEvent(form->edDecimali, &key);
+        QCOMPARE(form->edDecimali->text(), QString("4"));
+        QCOMPARE(int(form->Decimals), 4);
     }
 
     // A flag picture of any size keeps the flag in its 32 x 32 place, so the
