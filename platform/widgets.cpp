@@ -240,9 +240,12 @@ void SetBackground(QWidget* widget, const QColor& colour) {
 }
 
 void SetCaption(QLabel* label, const std::string& text) {
+    // A label that sizes itself has the room from its left edge to its parent's
+    // right edge.
     const bool autoSize = label->property(kAutoSize).toBool();
-    const int room = autoSize && label->parentWidget() != nullptr ? label->parentWidget()->width()
-                                                                  : label->width();
+    const int room = autoSize && label->parentWidget() != nullptr
+                         ? label->parentWidget()->width() - label->x()
+                         : label->width();
     const int margins = 2 * (label->frameWidth() + label->margin());
     label->setText(Elided(text, label->font(), room - margins));
     FitIfAutoSize(label);

@@ -95,8 +95,8 @@ void SetBackground(QWidget* widget, const QColor& colour);
 // as DisplayText shows them.
 //
 // Sets a label's caption, shown letter for letter as plain text. A caption wider
-// than the label (for a label that sizes itself, wider than its parent) is shown
-// with its middle elided.
+// than the label (for a label that sizes itself, wider than the room from its
+// left edge to its parent's right edge) is shown with its middle elided.
 void SetCaption(QLabel* label, const std::string& text);
 // Sets a button's caption, shown letter for letter ("&" makes no shortcut) and
 // with its middle elided when it is wider than the button.

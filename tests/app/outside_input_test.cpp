@@ -22,6 +22,7 @@
 #include <QToolButton>
 #include <functional>
 
+#include "app/amount.h"
 #include "app/main.h"
 #include "nazioni/nazioni.h"
 #include "platform/message_dialog.h"
@@ -228,6 +229,38 @@ private slots:
         Click("SpeedButton14");  // "Exit" saves the name whole
         QCOMPARE(test::ReadFileBytes("money.vlt"),
                  name + "\r\n 2.00000000000000E+0000\r\n2\r\n\r\n");
+    }
+
+    // A long rate, formatted from the settings file or typed in the table, is
+    // elided in its middle within the room right of "1 EURO=", not cut at the
+    // window's edge.
+    void longRateIsElidedWithinTheWindow_data() {
+        QTest::addColumn<QString>("typed");  // empty: the settings file's, with 255 decimals
+        QTest::newRow("settings file") << QString();
+        QTest::newRow("typed in the table") << "1," + QString(60, u'0') + "1";
+    }
+    void longRateIsElidedWithinTheWindow() {
+        QFETCH(QString, typed);
+        test::CopyFlagFiles();
+        test::WriteFileBytes("money.vlt",
+                             "Lira\r\n 1.93627000000000E+0003\r\n255\r\nFlgitaly.ico\r\n");
+        StartQuietly();
+        QString full = QString::fromStdString(
+            FormatAmount(FromReal48(form->Rate), AmountForm::Number, kPrecision, 255));
+        if (!typed.isEmpty()) {
+            WithTable([&](TFormNazioni& table) {
+                table.edFree->setText(typed);
+                QTest::mouseClick(table.Freedom, Qt::LeftButton);
+            });
+            full = typed;
+        }
+        QVERIFY(messages->errors.empty());
+        const QLabel* label = form->Label3;
+        QVERIFY2(label->x() + label->width() <= label->parentWidget()->width(),
+                 qPrintable(QString::number(label->x() + label->width())));
+        QVERIFY(label->text().contains(QChar(0x2026)));
+        QVERIFY(label->text().startsWith(full.left(3)));
+        QVERIFY(label->text().endsWith(full.right(2)));
     }
 
     // An entry wider than a display keeps its newest digits in view: the display's
