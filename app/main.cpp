@@ -295,6 +295,7 @@ void TForm1::showEvent(QShowEvent* event) {
     if (activated_)
         return;
     activated_ = true;
+    CenterOnScreen(this);
     // The first activation fills the window once it is on the screen.
     QMetaObject::invokeMethod(
         this, [this] { Guarded([this] { FormActivate(); }); }, Qt::QueuedConnection);

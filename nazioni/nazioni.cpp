@@ -124,7 +124,6 @@ TFormNazioni::TFormNazioni(QWidget* parent) : QDialog(parent, kFixedDialogFlags)
     setFont(DialogFont());
     setFixedSize(kClientWidth, kClientHeight);
     CreateComponents();
-    CenterOnScreen(this);
 
     // A program that ends while the table is open keeps what was typed in it.
     ConnectHandler(qApp, &QCoreApplication::aboutToQuit, this, &TFormNazioni::SaveUnlessClosed);
@@ -267,6 +266,11 @@ void TFormNazioni::closeEvent(QCloseEvent* event) {
         return;
     }
     QDialog::closeEvent(event);
+}
+
+void TFormNazioni::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    CenterOnScreen(this);
 }
 
 void TFormNazioni::keyPressEvent(QKeyEvent* event) {

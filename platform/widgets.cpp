@@ -147,6 +147,36 @@ void RenewStartStateHint(QWidget* window) {
     handle->setWindowStates(Qt::WindowNoState);
 }
 
+// Moves a window, frame included, to the centre of the screen it is on.
+void MoveToScreenCentre(QWidget* window) {
+    const QScreen* screen =
+        window->screen() != nullptr ? window->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return;
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
+}
+
+// Centres its window once more at the window's first exposure, then goes.
+class CentreWhenFramed : public QObject {
+public:
+    explicit CentreWhenFramed(QWidget* window) : QObject(window), window_(window) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose) {
+            watched->removeEventFilter(this);
+            MoveToScreenCentre(window_);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_;
+};
+
 }  // namespace
 
 QFont DialogFont() {
@@ -259,13 +289,13 @@ void SetCaption(QAbstractButton* button, const std::string& text) {
 }
 
 void CenterOnScreen(QWidget* window) {
-    const QScreen* screen =
-        window->screen() != nullptr ? window->screen() : QGuiApplication::primaryScreen();
-    if (screen == nullptr)
-        return;
-    QRect frame = window->frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    window->move(frame.topLeft());
+    MoveToScreenCentre(window);
+    // The window manager frames a window once it is on the screen; until then Qt
+    // knows no frame, and the window would sit low by its title bar. Centred
+    // again, frame counted, when it is first drawn.
+    QWindow* handle = window->windowHandle();
+    if (handle != nullptr)
+        handle->installEventFilter(new CentreWhenFramed(window));
 }
 
 int ShowModal(QDialog& dialog) {

@@ -106,8 +106,10 @@ inline std::string Caption(const QLabel* label) {
     return label->text().toStdString();
 }
 
-// Places a window at the centre of the screen it is on. Where windows cannot
-// place themselves (Wayland) the desktop places it.
+// Places a window, its frame counted, at the centre of the screen it is on:
+// now, and again once the window manager has framed it. Called as the window is
+// first shown, from its showEvent. Where windows cannot place themselves
+// (Wayland) the desktop places it.
 void CenterOnScreen(QWidget* window);
 
 // Shows a dialog modally and returns its result once it has closed. It is modal
