@@ -59,6 +59,10 @@ TForm1::TForm1(QWidget* parent)
     setObjectName("Form1");
     setFont(DialogFont());
     setWindowIcon(QIcon(QPixmap(":/kovra/euro_icon.bmp")));
+    // No caption until the first activation writes one. Qt puts the program's
+    // name in the title bar of a window whose caption is empty; a blank caption
+    // leaves the title bar empty, as while a start-up message box is shown.
+    setWindowTitle(QStringLiteral(" "));
     CreateComponents();
     CreateMenus();
     CreateCopyCommands();

@@ -51,6 +51,7 @@ class DesktopTest(EndToEnd):
         home = self.new_home("start")
         self.first_run(home)
         self.second_run(home)
+        self.flag_error_run()
 
     def scaled(self):
         if self.about_size is None:
@@ -276,6 +277,25 @@ class DesktopTest(EndToEnd):
                 self.check(settings.read_bytes() == saved
                            and settings.stat().st_mtime_ns == saved_time,
                            "\"Chiudi\" leaves money.vlt untouched")
+
+    # --- A start whose flag cannot be loaded: the title bar stays empty ------------
+
+    def flag_error_run(self):
+        self.log("a start whose flag file is missing")
+        settings = SETTINGS_AFTER_CHOICE.replace(b"Flgitaly.ico", b"Flgnone.ico")
+        kovra = XKovra(self, self.desktop, self.new_home("flag-error", {"money.vlt": settings}))
+        main = kovra.find_main()
+        box = kovra.wait_window("the flag's error box", "dialog", "Kovra")
+        self.shot("flag-error")
+        self.check(self.desktop.title(main["id"]).strip() == "",
+                   "the title bar is empty while the start-up error box is shown "
+                   f"(reads {self.desktop.title(main['id'])!r})")
+        kovra.dismiss_box(box)
+        wait_for("the caption of the first activation",
+                 lambda: self.desktop.title(main["id"]) == CAPTION)
+        self.desktop.activate(main["id"])
+        self.desktop.key("alt+F4")
+        self.check(kovra.wait_exit() == 0, "closed by its title bar after the error")
 
     # --- Third run: everything twice as large -------------------------------------
 
