@@ -30,6 +30,8 @@ from wayland_pointer import VirtualPointer
 TOOLS = ["sway", "swaymsg", "waybar", "grim", "wtype", "dbus-daemon"]
 USER = "kovra-e2e"
 OUTPUT = "HEADLESS-1"
+# Motion events on the way to a click.
+HAND_STEPS = 4
 
 
 def desktop_user(name=USER):
@@ -49,6 +51,7 @@ class SwayDesktop(Desktop):
         self.size = size
         self.user = desktop_user() if os.geteuid() == 0 else None
         self.pointer = None
+        self.position = (0, 0)
         # XDG_RUNTIME_DIR: 0700 and the desktop user's. Kept short and out of
         # the build folder: socket paths are limited to 107 bytes, and the
         # user must be able to reach it.
@@ -194,14 +197,21 @@ class SwayDesktop(Desktop):
         run_tool(command, self.env)
 
     def click(self, x, y, button="left"):
-        """Moves the pointer to layout position x, y and clicks there."""
-        self.move(x, y)
+        """Moves the pointer to layout position x, y as a hand does, through a few
+        points on the way, and clicks there. A pointer that jumps onto a menu and
+        presses at once is taken by some toolkits (Qt 6.8) for a click beside the
+        menu, which closes it."""
+        start_x, start_y = self.position
+        for step in range(1, HAND_STEPS + 1):
+            self.move(start_x + (x - start_x) * step // HAND_STEPS,
+                      start_y + (y - start_y) * step // HAND_STEPS)
         self.pointer.button(button, True)
         self.pointer.button(button, False)
 
     def move(self, x, y):
         left, top, width, height = self._layout()
         self.pointer.move(x - left, y - top, width, height)
+        self.position = (x, y)
 
     def park_pointer(self):
         """Moves the pointer to the layout's bottom left corner, off the windows:
