@@ -15,10 +15,12 @@
 #include <QTimer>
 #include <QWindow>
 #include <cstring>
+#include <utility>
 
 #include "platform/hidden_window.h"
 #include "platform/icon.h"
 #include "platform/replaceable.h"
+#include "platform/status_notifier_watch.h"
 
 namespace kovra {
 
@@ -44,6 +46,23 @@ UINT MouseMessage(int reason) {
 // again: watchers take their name a little before they answer on it.
 constexpr int kRegisterAgainMs = 1000;
 
+// How often and how many times the shell looks for an icon it has just shown
+// before it counts it as unseen.
+constexpr int kConfirmIntervalMs = 250;
+constexpr int kConfirmChecks = 6;
+
+// Whether Qt's XEmbed icon window is docked into the tray and drawn: Qt's
+// window for it is a top-level widget of this name, exposed once the tray has
+// taken it in.
+bool XEmbedIconDocked() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String("QSystemTrayIconSys") && widget->isVisible() &&
+            widget->windowHandle() != nullptr && widget->windowHandle()->isExposed())
+            return true;
+    }
+    return false;
+}
+
 // The X11 tray manager window appearing or going away: a signal of the xcb
 // platform's native interface, the one Qt's own XEmbed icons follow to dock
 // again. Its class is private to Qt, so it is found by name.
@@ -57,42 +76,57 @@ Replaceable<DesktopShell>& Shell() {
 
 }  // namespace
 
+QtDesktopShell::QtDesktopShell() {
+    // Started now, so that the hosts' state is known by the first "SysTray".
+    SessionStatusNotifierWatch();
+}
+
 QtDesktopShell::~QtDesktopShell() {
     for (auto& [key, entry] : icons_)
         delete entry.icon.data();
-    delete watcher_.data();
-    delete registerAgain_.data();
+    delete watches_.data();
 }
 
-TrayProtocol QtDesktopShell::Protocol() {
+std::optional<TrayProtocol> QtDesktopShell::KnownProtocol() {
     if (!protocol_)
-        protocol_ = ProcessTrayProtocol();
-    if (!watching_) {
+        protocol_ = ChooseTrayProtocol();
+    if (protocol_ && !watching_) {
         watching_ = true;
         WatchNotificationArea(*protocol_);
     }
-    return *protocol_;
+    return protocol_;
+}
+
+TrayProtocol QtDesktopShell::Protocol() {
+    if (!KnownProtocol())
+        protocol_ = ProcessTrayProtocol();
+    return *KnownProtocol();
 }
 
 void QtDesktopShell::WatchNotificationArea(TrayProtocol protocol) {
-    // The watches belong to the application object, so none outlives it.
+    // The watches belong to the application object, so none outlives it, and
+    // to this shell through their context, so none outlives the shell.
     QObject* application = QCoreApplication::instance();
+    watches_ = new QObject(application);
+    confirm_ = new QTimer(watches_);
+    confirm_->setInterval(kConfirmIntervalMs);
+    QObject::connect(confirm_, &QTimer::timeout, watches_, [this] { CheckShown(); });
     if (protocol == TrayProtocol::StatusNotifierItem) {
-        registerAgain_ = new QTimer(application);
+        hostPresent_ = SessionStatusNotifierWatch().HostPresent();
+        registerAgain_ = new QTimer(watches_);
         registerAgain_->setSingleShot(true);
         registerAgain_->setInterval(kRegisterAgainMs);
-        QObject::connect(registerAgain_, &QTimer::timeout, registerAgain_,
-                         [this] { RegisterAgain(); });
+        QObject::connect(registerAgain_, &QTimer::timeout, watches_, [this] { RegisterAgain(); });
         auto* watcher =
             new QDBusServiceWatcher(kStatusNotifierWatcher, QDBusConnection::sessionBus(),
-                                    QDBusServiceWatcher::WatchForOwnerChange, application);
-        watcher_ = watcher;
-        QObject::connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, watcher,
+                                    QDBusServiceWatcher::WatchForOwnerChange, watches_);
+        QObject::connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, watches_,
                          [this](const QString&, const QString&, const QString& newOwner) {
                              if (!newOwner.isEmpty())
                                  registerAgain_->start();
-                             ReportNotificationAreaChange();
                          });
+        QObject::connect(&SessionStatusNotifierWatch(), &StatusNotifierWatch::changed, watches_,
+                         [this] { AreaChanged(); });
         return;
     }
     // QPlatformNativeInterface is a QObject, its only base; its header is private
@@ -104,9 +138,25 @@ void QtDesktopShell::WatchNotificationArea(TrayProtocol protocol) {
     const int index = native->metaObject()->indexOfSignal(kTrayWindowChanged);
     if (index < 0)
         return;
-    QObject::connect(native, native->metaObject()->method(index), &NotificationAreaEvents(),
-                     QMetaMethod::fromSignal(&NotificationAreaNotifier::changed),
-                     Qt::UniqueConnection);
+    auto* relay = new NotificationAreaNotifier;
+    relay->setParent(watches_);
+    QObject::connect(native, native->metaObject()->method(index), relay,
+                     QMetaMethod::fromSignal(&NotificationAreaNotifier::changed));
+    QObject::connect(relay, &NotificationAreaNotifier::changed, watches_,
+                     [this] { AreaChanged(); });
+}
+
+void QtDesktopShell::AreaChanged() {
+    if (protocol_ == TrayProtocol::StatusNotifierItem) {
+        const bool present = SessionStatusNotifierWatch().HostPresent();
+        if (present && !hostPresent_)
+            registerAgain_->start();
+        hostPresent_ = present;
+    } else if (XEmbedTrayPresent()) {
+        // Qt docks its icons into a new tray itself.
+        ConfirmShown();
+    }
+    ReportNotificationAreaChange();
 }
 
 void QtDesktopShell::RegisterAgain() {
@@ -118,6 +168,41 @@ void QtDesktopShell::RegisterAgain() {
         entry.icon->hide();
         entry.icon->show();
     }
+    ConfirmShown();
+}
+
+void QtDesktopShell::ConfirmShown() {
+    if (icons_.empty())
+        return;
+    confirmChecksLeft_ = kConfirmChecks;
+    confirm_->start();
+}
+
+void QtDesktopShell::CheckShown() {
+    const auto seen = [this] {
+        confirm_->stop();
+        if (std::exchange(unseen_, false))
+            ReportNotificationAreaChange();
+    };
+    if (icons_.empty()) {
+        confirm_->stop();
+        return;
+    }
+    if (protocol_ == TrayProtocol::StatusNotifierItem) {
+        // The answer comes later; a late "yes" still counts.
+        SessionStatusNotifierWatch().AskOwnItemRegistered(watches_, [seen](bool registered) {
+            if (registered)
+                seen();
+        });
+    } else if (XEmbedIconDocked()) {
+        seen();
+        return;
+    }
+    if (--confirmChecksLeft_ > 0 || !confirm_->isActive())
+        return;
+    confirm_->stop();
+    unseen_ = true;
+    ReportNotificationAreaChange();
 }
 
 bool QtDesktopShell::NotifyIcon(DWORD message, const NOTIFYICONDATA& data) {
@@ -141,6 +226,7 @@ bool QtDesktopShell::NotifyIcon(DWORD message, const NOTIFYICONDATA& data) {
                 menu != menus_.end() && protocol == TrayProtocol::StatusNotifierItem)
                 icon->setContextMenu(menu->second.data());
             icon->show();
+            ConfirmShown();
             return true;
         }
         case NIM_MODIFY:
@@ -193,16 +279,17 @@ void QtDesktopShell::SetIconMenu(HWND window, UINT id, QMenu* menu) {
     }
     const auto found = icons_.find(key);
     if (found != icons_.end() && !found->second.icon.isNull() &&
-        Protocol() == TrayProtocol::StatusNotifierItem)
+        KnownProtocol() == TrayProtocol::StatusNotifierItem)
         found->second.icon->setContextMenu(menu);
 }
 
 bool QtDesktopShell::NotificationAreaAvailable() {
-    // Qt's answer for a StatusNotifierItem tray costs milliseconds of bus calls
-    // and also counts an XEmbed tray, whose icons this process cannot use.
-    if (Protocol() == TrayProtocol::StatusNotifierItem)
-        return StatusNotifierWatcherPresent();
-    return QSystemTrayIcon::isSystemTrayAvailable();
+    const std::optional<TrayProtocol> protocol = KnownProtocol();
+    if (!protocol || unseen_)
+        return false;
+    return *protocol == TrayProtocol::StatusNotifierItem
+               ? SessionStatusNotifierWatch().HostPresent()
+               : XEmbedTrayPresent();
 }
 
 POINT QtDesktopShell::CursorPos() {

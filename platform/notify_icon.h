@@ -67,14 +67,22 @@ public:
 // then draws it itself and reports no right click. On an XEmbed tray no menu is
 // given to Qt, which would pop it up beside the program's own.
 //
-// From the first tray call on, the shell watches the notification area of its
+// A notification area is there when it will show an icon now: a
+// StatusNotifierItem host (SessionStatusNotifierWatch()) or an X11 tray, of the
+// protocol Qt uses, chosen when the first one is found (ChooseTrayProtocol).
+// After an icon is shown, the shell checks that it really is (the item
+// registered with the watcher, or the XEmbed icon docked and drawn); one that
+// is not within 1.5 s counts as no notification area until it is seen.
+//
+// From Qt's choice on, the shell watches the notification area of its
 // protocol and announces each change through NotificationAreaEvents(). When a
-// StatusNotifierItem watcher comes back, its icons register with it again a
-// moment later: Qt's own attempt fails with watchers that answer late.
+// StatusNotifierItem host comes back, its icons register with the watcher
+// again a moment later: Qt's own attempt fails with watchers that answer late.
 class QtDesktopShell : public DesktopShell {
 public:
-    // Uses the protocol Qt uses in this process.
-    QtDesktopShell() = default;
+    // Uses the protocol Qt uses in this process; starts following the session
+    // bus for StatusNotifierItem hosts.
+    QtDesktopShell();
     // Acts as on a tray of the given protocol.
     explicit QtDesktopShell(TrayProtocol protocol) : protocol_(protocol) {}
     ~QtDesktopShell() override;
@@ -103,19 +111,31 @@ private:
         QPointer<QSystemTrayIcon> icon;
         UINT callbackMessage = 0;
     };
-    // The protocol, decided at the first call, which also starts the watch.
+    // The protocol when it is known: given, or Qt's once a notification area
+    // was found. Knowing it starts the watch of its notification area.
+    std::optional<TrayProtocol> KnownProtocol();
+    // The known protocol, or Qt's chosen now whatever is there.
     TrayProtocol Protocol();
     void WatchNotificationArea(TrayProtocol protocol);
+    void AreaChanged();
     void RegisterAgain();
+    // Checks from now on, for a while, that the icons are really shown.
+    void ConfirmShown();
+    void CheckShown();
     void Apply(Entry& entry, const NOTIFYICONDATA& data);
     void Activated(const Key& key, int reason);
 
     std::optional<TrayProtocol> protocol_;
     bool watching_ = false;
+    bool hostPresent_ = false;
+    bool unseen_ = false;
     std::map<Key, Entry> icons_;
     std::map<Key, QPointer<QMenu>> menus_;
-    QPointer<QObject> watcher_;
+    // The context of every watch and timer, so none outlives the shell.
+    QPointer<QObject> watches_;
     QPointer<QTimer> registerAgain_;
+    QPointer<QTimer> confirm_;
+    int confirmChecksLeft_ = 0;
 };
 
 // Announces the notification area going away or coming back, from the event

@@ -1,52 +1,73 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/tray_protocol.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusVariant>
+#include <xcb/xcb.h>
+
+#include <QGuiApplication>
 #include <QSystemTrayIcon>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "platform/status_notifier_watch.h"
 
 namespace kovra {
 
 namespace {
 
-// How long the watcher may take to answer; no answer in time counts as no host.
-constexpr int kBusTimeoutMs = 2000;
-
-// Whether the watcher says that a host, the part that shows the icons, is
-// registered with it.
-bool StatusNotifierHostRegistered() {
-    if (!StatusNotifierWatcherPresent())
-        return false;
-    QDBusMessage get = QDBusMessage::createMethodCall(
-        kStatusNotifierWatcher, "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties", "Get");
-    get << QString(kStatusNotifierWatcher) << QString("IsStatusNotifierHostRegistered");
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(get, QDBus::Block, kBusTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return false;
-    return qvariant_cast<QDBusVariant>(reply.arguments().first()).variant().toBool();
+std::optional<TrayProtocol>& Chosen() {
+    static std::optional<TrayProtocol> chosen;
+    return chosen;
 }
 
-TrayProtocol Decide() {
-    const TrayProtocol protocol =
-        StatusNotifierHostRegistered() ? TrayProtocol::StatusNotifierItem : TrayProtocol::XEmbed;
-    // Qt's first tray call, which makes its own choice now, from the same state.
-    QSystemTrayIcon::isSystemTrayAvailable();
-    return protocol;
+// The X screen of the display the program is on: the number after the dot of
+// DISPLAY, 0 without one.
+int ScreenNumber() {
+    const QByteArray display = qgetenv("DISPLAY");
+    const qsizetype dot = display.lastIndexOf('.');
+    const qsizetype colon = display.lastIndexOf(':');
+    return dot > colon ? display.mid(dot + 1).toInt() : 0;
 }
 
 }  // namespace
 
 TrayProtocol ProcessTrayProtocol() {
-    static const TrayProtocol protocol = Decide();
-    return protocol;
+    if (!Chosen()) {
+        Chosen() = SessionStatusNotifierWatch().HostPresent() ? TrayProtocol::StatusNotifierItem
+                                                              : TrayProtocol::XEmbed;
+        // Qt's first tray call, which makes its own choice now, from the same state.
+        QSystemTrayIcon::isSystemTrayAvailable();
+    }
+    return *Chosen();
 }
 
-bool StatusNotifierWatcherPresent() {
-    const QDBusConnection bus = QDBusConnection::sessionBus();
-    return bus.isConnected() &&
-           bus.interface()->isServiceRegistered(kStatusNotifierWatcher).value();
+std::optional<TrayProtocol> ChooseTrayProtocol() {
+    const StatusNotifierWatch& watch = SessionStatusNotifierWatch();
+    if (Chosen() || watch.HostPresent() || (watch.Settled() && XEmbedTrayPresent()))
+        return ProcessTrayProtocol();
+    return std::nullopt;
+}
+
+bool XEmbedTrayPresent() {
+    // Other platforms may offer the X11 interface without an X connection.
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || x11 == nullptr ||
+        x11->connection() == nullptr)
+        return false;
+    xcb_connection_t* connection = x11->connection();
+    const std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(ScreenNumber());
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> atom(
+        xcb_intern_atom_reply(
+            connection,
+            xcb_intern_atom(connection, 1, uint16_t(selection.size()), selection.data()), nullptr),
+        &free);
+    if (!atom || atom->atom == XCB_ATOM_NONE)
+        return false;
+    const std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&free)> owner(
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom),
+                                      nullptr),
+        &free);
+    return owner && owner->owner != XCB_WINDOW_NONE;
 }
 
 }  // namespace kovra

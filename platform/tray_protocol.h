@@ -4,6 +4,8 @@
 // The two protocols through which Qt shows a tray icon on Linux, and which one
 // this process uses.
 
+#include <optional>
+
 namespace kovra {
 
 enum class TrayProtocol {
@@ -16,19 +18,25 @@ enum class TrayProtocol {
     StatusNotifierItem,
 };
 
-// The protocol of this process's tray icons. Qt chooses it at its first tray
-// call and keeps it for the life of the process: StatusNotifierItem when the
-// session bus has a watcher with a host registered, XEmbed otherwise (which on
-// Wayland means no notification area at all). The first call here asks the bus
-// the same question and makes Qt's first tray call straight after, so that both
-// answers agree; later calls give the same answer.
+// Qt chooses its protocol at its first tray call and keeps it for the life of
+// the process: StatusNotifierItem when the session bus has a watcher that
+// declares and says that a host is registered, XEmbed otherwise (which on
+// Wayland means no notification area at all). Its check waits for the
+// watcher's answers, up to 25 s.
+
+// Qt's protocol, chosen now if its first tray call was not made yet: by the
+// watch's last answers, which Qt's check should find again.
 TrayProtocol ProcessTrayProtocol();
 
-// The name a StatusNotifierItem watcher owns on the session bus.
-inline constexpr char kStatusNotifierWatcher[] = "org.kde.StatusNotifierWatcher";
+// Qt's protocol, chosen now when a notification area will show an icon: a
+// StatusNotifierItem host (SessionStatusNotifierWatch()), or an XEmbed tray
+// while the watcher, if any, has answered, so that Qt's check does not wait.
+// Otherwise Qt's first tray call is left for later, so that a notification
+// area that appears later is still used, and nothing is given.
+std::optional<TrayProtocol> ChooseTrayProtocol();
 
-// Whether a StatusNotifierItem watcher is on the session bus: the notification
-// area of that protocol, as far as a program can tell.
-bool StatusNotifierWatcherPresent();
+// Whether an X11 notification area (the owner of the tray selection of the X
+// screen) is there now; false off X11.
+bool XEmbedTrayPresent();
 
 }  // namespace kovra

@@ -108,19 +108,21 @@ void TTrayIcon::DoRightClick() {
     // destroys this component.
     const QPointer<TTrayIcon> alive(this);
     if (popupMenu_ != nullptr) {
+        // Right clicks that arrive from here until the menu has closed join
+        // this menu (NotifyWindowProc drops them).
+        menuOpen_ = true;
         SetForegroundWindow(ApplicationHandle());
         // This runs inside the delivery of a posted message, where a nested
         // processEvents() leaves the rest of the posted queue alone; so the posted
         // messages are delivered first, then everything else that is pending.
         QCoreApplication::sendPostedEvents();
         Application().ProcessMessages();
+        if (!alive.isNull() && popupMenu_ != nullptr)
+            PopupMenuAt(popupMenu_, cursor);
         if (alive.isNull())
             return;
-        if (popupMenu_ != nullptr)
-            PopupMenuAt(popupMenu_, cursor);
+        menuOpen_ = false;
     }
-    if (alive.isNull())
-        return;
     if (onRightClick_)
         onRightClick_(this, TMouseButton::mbRight, TShiftState{}, cursor.x, cursor.y);
 }
@@ -141,7 +143,10 @@ void TTrayIcon::NotifyWindowProc(TMessage& message) {
                         onDblClick_(this);
                     break;
                 case WM_RBUTTONUP:
-                    DoRightClick();
+                    // One menu at a time: a right click while it is open or
+                    // about to open is part of that one.
+                    if (!menuOpen_)
+                        DoRightClick();
                     break;
                 default:
                     break;

@@ -77,6 +77,8 @@ private:
     HWND window_ = 0;
     bool active_ = false;
     bool showDesigning_ = false;
+    // From the start of a right click with a pop-up menu until that menu closes.
+    bool menuOpen_ = false;
     TNotifyEvent onClick_;
     TNotifyEvent onDblClick_;
     TMouseEvent onRightClick_;

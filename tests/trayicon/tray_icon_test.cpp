@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -454,6 +455,51 @@ private slots:
         PostMessage(window, 1025, 0, 517);
         QCoreApplication::processEvents();
         QCOMPARE(shell->Log(), std::string("cursor foreground popup second event"));
+    }
+
+    // Right clicks that arrive while the menu is about to open (already queued)
+    // or open (delivered by the menu's own loop) join that menu: it opens once,
+    // never inside itself, and the event is raised once. The next right click
+    // after it closed opens it again.
+    void rightClicksJoinTheMenuThatIsOpening_data() {
+        QTest::addColumn<int>("queued");
+        QTest::addColumn<int>("whileOpen");
+        QTest::newRow("one click") << 1 << 0;
+        QTest::newRow("two queued") << 2 << 0;
+        QTest::newRow("a thousand queued") << 1000 << 0;
+        QTest::newRow("three while open") << 1 << 3;
+        QTest::newRow("thirty thousand while open") << 1 << 30000;
+        QTest::newRow("queued and while open") << 50 << 50;
+    }
+    void rightClicksJoinTheMenuThatIsOpening() {
+        QFETCH(int, queued);
+        QFETCH(int, whileOpen);
+        HWND window = 0;
+        auto icon = ActiveIcon(&window);
+        QMenu menu;
+        icon->SetPopupMenu(&menu);
+        int rightClicks = 0;
+        icon->SetOnRightClick(
+            [&](QObject*, TMouseButton, TShiftState, int, int) { ++rightClicks; });
+        int depth = 0, deepest = 0;
+        shell->choose = [&](QMenu*) {
+            deepest = std::max(deepest, ++depth);
+            for (int i = 0; i < whileOpen; ++i)
+                PostMessage(window, 1025, 0, 517);
+            QCoreApplication::processEvents();
+            --depth;
+        };
+        for (int i = 0; i < queued; ++i)
+            PostMessage(window, 1025, 0, 517);
+        QCoreApplication::processEvents();
+        QCOMPARE(shell->popups.size(), std::size_t{1});
+        QCOMPARE(deepest, 1);
+        QCOMPARE(rightClicks, 1);
+
+        PostMessage(window, 1025, 0, 517);
+        QCoreApplication::processEvents();
+        QCOMPARE(shell->popups.size(), std::size_t{2});
+        QCOMPARE(rightClicks, 2);
     }
 
     void componentDestroyedFromItsMenuRaisesNothingAfter() {

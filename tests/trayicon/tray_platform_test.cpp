@@ -5,8 +5,10 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
@@ -281,6 +283,35 @@ private slots:
         shell->SetIconMenu(window.handle, 0, nullptr);
         QCOMPARE(icon->contextMenu(), nullptr);
         QVERIFY(shell->NotifyIcon(NIM_DELETE, data));
+    }
+
+    // An icon that no notification area shows (no item registered with a
+    // watcher, no XEmbed window docked; here there is neither a session bus nor
+    // an X server) counts as no notification area once the shell has looked for
+    // it for a while, and the shell announces that, so that a window hidden
+    // behind it comes back within 2 s.
+    void iconNobodyShowsCountsAsNoNotificationArea_data() {
+        QTest::addColumn<int>("protocol");
+        QTest::newRow("StatusNotifierItem") << int(TrayProtocol::StatusNotifierItem);
+        QTest::newRow("XEmbed") << int(TrayProtocol::XEmbed);
+    }
+    void iconNobodyShowsCountsAsNoNotificationArea() {
+        QFETCH(int, protocol);
+        QtDesktopShell shell(static_cast<TrayProtocol>(protocol));
+        RecordingWindow window;
+        TIcon picture;
+        picture.SetImage(Filled(Qt::red));
+        const NOTIFYICONDATA data = Record(window.handle, 7, picture.Handle(), "Kovra 2.0");
+        QSignalSpy changes(&NotificationAreaEvents(), &NotificationAreaNotifier::changed);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(shell.NotifyIcon(NIM_ADD, data));
+        QVERIFY(shell.ShownIcon(window.handle, 0) != nullptr);
+        QVERIFY(changes.isEmpty());
+        QVERIFY(changes.wait(2000));
+        QVERIFY(clock.elapsed() < 2000);
+        QVERIFY(!shell.NotificationAreaAvailable());
+        QVERIFY(shell.NotifyIcon(NIM_DELETE, data));
     }
 
     // Qt reports a right click, or a host's request for the menu, as a Context

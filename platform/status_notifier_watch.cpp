@@ -1,0 +1,272 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/status_notifier_watch.h"
+
+#include <QCoreApplication>
+#include <QDBusAbstractInterface>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusServiceWatcher>
+#include <QDBusVariant>
+#include <QPointer>
+#include <QXmlStreamReader>
+#include <memory>
+
+namespace kovra {
+
+namespace {
+
+constexpr char kWatcherPath[] = "/StatusNotifierWatcher";
+constexpr char kHostProperty[] = "IsStatusNotifierHostRegistered";
+// The names hosts own on the bus: the protocol's and KDE's own spelling.
+constexpr const char* kHostNamePrefixes[] = {"org.freedesktop.StatusNotifierHost-",
+                                             "org.kde.StatusNotifierHost-"};
+// How long any question may wait for its answer. A watcher that takes longer
+// counts as none, so a host that goes away is noticed within a second.
+constexpr int kAnswerMs = 500;
+
+bool IsHostName(const QString& name) {
+    for (const char* prefix : kHostNamePrefixes) {
+        if (name.startsWith(QLatin1String(prefix)))
+            return true;
+    }
+    return false;
+}
+
+// No answer at all, as opposed to an error the other side gave.
+bool Unanswered(const QDBusMessage& reply) {
+    return reply.type() == QDBusMessage::ErrorMessage &&
+           (reply.errorName() == "org.freedesktop.DBus.Error.NoReply" ||
+            reply.errorName() == "org.freedesktop.DBus.Error.Timeout");
+}
+
+// Whether the watcher's introspection declares the host property in the
+// watcher's interface: what Qt's own check reads before it asks for the value.
+bool DeclaresHostProperty(const QString& xml) {
+    QXmlStreamReader reader(xml);
+    bool inWatcher = false;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && reader.name() == QLatin1String("interface"))
+            inWatcher = reader.attributes().value("name") == QLatin1String(kStatusNotifierWatcher);
+        else if (reader.isEndElement() && reader.name() == QLatin1String("interface"))
+            inWatcher = false;
+        else if (inWatcher && reader.isStartElement() &&
+                 reader.name() == QLatin1String("property") &&
+                 reader.attributes().value("name") == QLatin1String(kHostProperty))
+            return true;
+    }
+    return false;
+}
+
+// The bus name in a watcher's entry for an item: "name/path", "name@/path"
+// (GNOME) or the bare name.
+QString ItemBusName(const QString& entry) {
+    qsizetype end = entry.size();
+    for (const QChar separator : {QChar('/'), QChar('@')}) {
+        const qsizetype at = entry.indexOf(separator);
+        if (at >= 0 && at < end)
+            end = at;
+    }
+    return entry.left(end);
+}
+
+QDBusMessage WatcherCall(const char* interface, const char* method) {
+    return QDBusMessage::createMethodCall(kStatusNotifierWatcher, kWatcherPath, interface, method);
+}
+
+QDBusMessage WatcherProperty(const char* name) {
+    QDBusMessage get = WatcherCall("org.freedesktop.DBus.Properties", "Get");
+    get << QString(kStatusNotifierWatcher) << QString(name);
+    return get;
+}
+
+// The watcher's signals about hosts, relayed as Qt signals of the same names.
+class WatcherSignals : public QDBusAbstractInterface {
+    Q_OBJECT
+public:
+    WatcherSignals(const QDBusConnection& bus, QObject* parent)
+        : QDBusAbstractInterface(kStatusNotifierWatcher, kWatcherPath, kStatusNotifierWatcher, bus,
+                                 parent) {}
+signals:
+    void StatusNotifierHostRegistered();
+    void StatusNotifierHostUnregistered();
+};
+
+}  // namespace
+
+StatusNotifierWatch::StatusNotifierWatch(QObject* parent) : QObject(parent) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        answer_ = Answer::Given;
+        return;
+    }
+    // The watcher's name, and the hosts' names once the bus lists them.
+    names_ = new QDBusServiceWatcher(kStatusNotifierWatcher, bus,
+                                     QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(names_, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString& name, const QString&, const QString& newOwner) {
+                OwnerChanged(name, newOwner);
+            });
+    auto* hostSignals = new WatcherSignals(bus, this);
+    connect(hostSignals, &WatcherSignals::StatusNotifierHostRegistered, this, [this] {
+        // A host registered: it may be one that owns no name.
+        hostsHaveNames_ = !hosts_.isEmpty();
+        Probe();
+    });
+    connect(hostSignals, &WatcherSignals::StatusNotifierHostUnregistered, this,
+            [this] { Probe(); });
+
+    Probe();
+}
+
+bool StatusNotifierWatch::HostPresent() const {
+    return answer_ == Answer::Given && declared_ && registered_ &&
+           (!hostsHaveNames_ || !hosts_.isEmpty());
+}
+
+bool StatusNotifierWatch::Settled() const {
+    return answer_ == Answer::Given;
+}
+
+void StatusNotifierWatch::OwnerChanged(const QString& name, const QString& newOwner) {
+    if (name == QLatin1String(kStatusNotifierWatcher)) {
+        Probe();
+        return;
+    }
+    if (!IsHostName(name))
+        return;
+    const bool before = HostPresent();
+    if (newOwner.isEmpty()) {
+        hosts_.remove(name);
+        names_->removeWatchedService(name);
+    } else {
+        AddHost(name);
+    }
+    if (HostPresent() != before)
+        emit changed();
+}
+
+void StatusNotifierWatch::AddHost(const QString& name) {
+    if (!hosts_.contains(name))
+        names_->addWatchedService(name);
+    hosts_.insert(name);
+    hostsHaveNames_ = true;
+}
+
+void StatusNotifierWatch::Probe() {
+    // Until the new answers come, the last ones hold: a second host
+    // registering must not look like a moment without any.
+    const int generation = ++generation_;
+    struct Answers {
+        int pending = 3;
+        Answer answer = Answer::Given;
+        bool declared = false;
+        bool registered = false;
+    };
+    auto answers = std::make_shared<Answers>();
+    const auto finish = [this, generation, answers] {
+        if (--answers->pending == 0 && generation == generation_)
+            Update(answers->answer, answers->declared, answers->registered);
+    };
+    // The hosts that own names: a new one has just registered, or one that
+    // was there at start.
+    Call(QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                        "org.freedesktop.DBus", "ListNames"),
+         [this, finish](const QDBusMessage& reply) {
+             for (const QString& name : reply.arguments().value(0).toStringList()) {
+                 if (IsHostName(name))
+                     AddHost(name);
+             }
+             finish();
+         });
+    Call(WatcherCall("org.freedesktop.DBus.Introspectable", "Introspect"),
+         [answers, finish](const QDBusMessage& reply) {
+             if (Unanswered(reply))
+                 answers->answer = Answer::None;
+             else if (reply.type() == QDBusMessage::ReplyMessage)
+                 answers->declared = DeclaresHostProperty(reply.arguments().value(0).toString());
+             finish();
+         });
+    Call(WatcherProperty(kHostProperty), [answers, finish](const QDBusMessage& reply) {
+        if (Unanswered(reply))
+            answers->answer = Answer::None;
+        else if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+            answers->registered =
+                qvariant_cast<QDBusVariant>(reply.arguments().first()).variant().toBool();
+        finish();
+    });
+}
+
+void StatusNotifierWatch::Update(Answer answer, bool declared, bool registered) {
+    const bool present = HostPresent();
+    const bool settled = Settled();
+    answer_ = answer;
+    declared_ = declared;
+    registered_ = registered;
+    if (HostPresent() != present || Settled() != settled)
+        emit changed();
+}
+
+void StatusNotifierWatch::Call(const QDBusMessage& message,
+                               std::function<void(const QDBusMessage&)> done) {
+    auto* pending = new QDBusPendingCallWatcher(
+        QDBusConnection::sessionBus().asyncCall(message, kAnswerMs), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [pending, done] {
+        done(pending->reply());
+        pending->deleteLater();
+    });
+}
+
+void StatusNotifierWatch::AskOwnItemRegistered(QObject* context, std::function<void(bool)> done) {
+    const QPointer<QObject> alive(context);
+    const auto answer = [alive, done](bool registered) {
+        if (!alive.isNull())
+            done(registered);
+    };
+    Call(WatcherProperty("RegisteredStatusNotifierItems"), [this,
+                                                            answer](const QDBusMessage& reply) {
+        QStringList names;
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+            const QVariant items = qvariant_cast<QDBusVariant>(reply.arguments().first()).variant();
+            for (const QString& entry : items.toStringList())
+                names << ItemBusName(entry);
+        }
+        names.removeAll(QString());
+        if (names.isEmpty()) {
+            answer(false);
+            return;
+        }
+        // Whichever name an item was registered under, the bus knows the
+        // process that owns it.
+        struct Owners {
+            qsizetype pending;
+            bool found = false;
+        };
+        auto owners = std::make_shared<Owners>(Owners{names.size()});
+        for (const QString& name : names) {
+            QDBusMessage pid = QDBusMessage::createMethodCall(
+                "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                "GetConnectionUnixProcessID");
+            pid << name;
+            Call(pid, [owners, answer](const QDBusMessage& reply) {
+                if (reply.type() == QDBusMessage::ReplyMessage &&
+                    reply.arguments().value(0).toLongLong() == QCoreApplication::applicationPid())
+                    owners->found = true;
+                if (--owners->pending == 0)
+                    answer(owners->found);
+            });
+        }
+    });
+}
+
+StatusNotifierWatch& SessionStatusNotifierWatch() {
+    static QPointer<StatusNotifierWatch> watch;
+    if (watch.isNull())
+        watch = new StatusNotifierWatch(QCoreApplication::instance());
+    return *watch;
+}
+
+}  // namespace kovra
+
+#include "status_notifier_watch.moc"
