@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/drawn_picture.h"
 
+#include "platform/icon.h"
+
 namespace kovra {
 
 QString TwiceName(const QString& resource) {
@@ -27,10 +29,7 @@ QList<QImage> ProgramIconImages() {
 }
 
 QIcon ProgramIcon() {
-    QIcon icon;
-    for (const QImage& image : ProgramIconImages())
-        icon.addPixmap(QPixmap::fromImage(image));
-    return icon;
+    return IconOfImages(ProgramIconImages());
 }
 
 }  // namespace kovra

@@ -44,16 +44,18 @@ QImage IconImage(HICON icon) {
     return found == Icons().end() ? QImage() : found->second.front();
 }
 
-QIcon IconPicture(HICON icon) {
-    QIcon picture;
-    const auto found = Icons().find(icon);
-    if (found == Icons().end())
-        return picture;
-    for (const QImage& image : found->second) {
+QIcon IconOfImages(const QList<QImage>& images) {
+    QIcon icon;
+    for (const QImage& image : images) {
         if (!image.isNull())
-            picture.addPixmap(QPixmap::fromImage(image));
+            icon.addPixmap(QPixmap::fromImage(image));
     }
-    return picture;
+    return icon;
+}
+
+QIcon IconPicture(HICON icon) {
+    const auto found = Icons().find(icon);
+    return found == Icons().end() ? QIcon() : IconOfImages(found->second);
 }
 
 }  // namespace kovra

@@ -40,6 +40,9 @@ private:
     HICON handle_ = 0;
 };
 
+// One icon of the given drawings of a picture, each shown at its own size.
+QIcon IconOfImages(const QList<QImage>& images);
+
 // The image an icon handle names; a null image when it names none.
 QImage IconImage(HICON icon);
 // The picture an icon handle names, at each size it was drawn at; an empty icon
