@@ -22,7 +22,6 @@ int main(int argc, char* argv[]) {
     closeOnSignals.SetWindow(form.get());
     kovra::ConnectHandler(&separators, &kovra::LocaleSeparatorWatcher::separatorsChanged,
                           form.get(), &kovra::TForm1::ApplySeparators);
-    kovra::CenterOnScreen(form.get());
     form->show();
     form->activateWindow();
     const int result = QApplication::exec();

@@ -61,6 +61,10 @@ TForm1::TForm1(QWidget* parent)
     setObjectName("Form1");
     setFont(DialogFont());
     setWindowIcon(ProgramIcon());
+    // No caption until the first activation writes one. Qt puts the program's
+    // name in the title bar of a window whose caption is empty; a blank caption
+    // leaves the title bar empty, as while a start-up message box is shown.
+    setWindowTitle(QStringLiteral(" "));
     CreateComponents();
     CreateMenus();
     CreateCopyCommands();
@@ -119,7 +123,7 @@ void TForm1::CreateComponents() {
     stDisplay1->setAccessibleDescription("Risultato");
 
     // The decimals box and its spinner: one spin box whose text field is edDecimali.
-    UpDown1 = Place(new QSpinBox(client), "UpDown1", 184, 200, 40, 21);
+    UpDown1 = Spinner(client, "UpDown1", 184, 200, 40, 21);
     UpDown1->setRange(0, 5);
     UpDown1->setWrapping(false);
     UpDown1->setGroupSeparatorShown(false);
@@ -182,7 +186,7 @@ void TForm1::FormActivate() {
     // The window opens converting towards Euro, as laid out.
     ShowSelection(Direction::ToEuro, Direction::ToEuro);
     SetCaption(Label3, FormatAmount(FromReal48(Rate), AmountForm::Number, kPrecision, Decimals));
-    // The spinner's value, not its text, which may be written in the locale's own digits.
+    // The spinner's position, which its box shows.
     Decimals = static_cast<std::uint8_t>(UpDown1->value());
     LoadFlag();
     setWindowTitle(kCaption);
@@ -304,6 +308,7 @@ void TForm1::showEvent(QShowEvent* event) {
     if (activated_)
         return;
     activated_ = true;
+    CenterOnScreen(this);
     // The first activation fills the window once it is on the screen.
     QMetaObject::invokeMethod(
         this, [this] { Guarded([this] { FormActivate(); }); }, Qt::QueuedConnection);

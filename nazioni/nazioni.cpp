@@ -137,7 +137,6 @@ TFormNazioni::TFormNazioni(QWidget* parent) : QDialog(parent, kFixedDialogFlags)
     setFont(DialogFont());
     setFixedSize(kClientWidth, kClientHeight);
     CreateComponents();
-    CenterOnScreen(this);
 
     // A program that ends while the table is open keeps what was typed in it.
     ConnectHandler(qApp, &QCoreApplication::aboutToQuit, this, &TFormNazioni::SaveUnlessClosed);
@@ -268,11 +267,23 @@ void TFormNazioni::SaveUnlessClosed() {
 }
 
 void TFormNazioni::closeEvent(QCloseEvent* event) {
-    // Every close saves the rates. When the save fails, the dialog closes all the
-    // same: what was typed is kept for the next opening and the next close.
+    // Every close saves the rates. A file that cannot be created is reported and
+    // the dialog closes, keeping what was typed for the next opening and the next
+    // close. A save that fails part-way (a full disk) keeps the dialog open, so
+    // the user sees that nothing was saved.
     closed_ = true;
-    Guarded([this] { FormClose(); });
+    if (!Guarded([this] { FormClose(); })) {
+        // Still open: the program's end tries the save again.
+        closed_ = false;
+        event->ignore();
+        return;
+    }
     QDialog::closeEvent(event);
+}
+
+void TFormNazioni::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    CenterOnScreen(this);
 }
 
 void TFormNazioni::keyPressEvent(QKeyEvent* event) {

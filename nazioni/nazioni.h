@@ -16,6 +16,7 @@ class QCloseEvent;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
+class QShowEvent;
 class QToolButton;
 
 namespace kovra {
@@ -83,6 +84,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

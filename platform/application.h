@@ -38,13 +38,16 @@ private:
 TApplication& Application();
 
 // Runs an event handler. An error it raises skips the rest of the handler and is
-// shown in the error box; nothing is rolled back.
+// shown in the error box; nothing is rolled back. True when the handler ran
+// through without an error.
 template <class Handler>
-void Guarded(Handler&& handler) noexcept {
+bool Guarded(Handler&& handler) noexcept {
     try {
         std::forward<Handler>(handler)();
+        return true;
     } catch (const std::exception& error) {
         Application().ShowException(error);
+        return false;
     }
 }
 

@@ -3,13 +3,16 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QSpinBox>
 #include <QStyle>
 #include <QToolButton>
 #include <QValidator>
@@ -21,6 +24,7 @@
 
 #include "platform/display_text.h"
 #include "platform/drawn_picture.h"
+#include "platform/locale_separators.h"
 
 namespace kovra {
 
@@ -118,6 +122,18 @@ public:
     }
 };
 
+// A spin box that writes its value in ASCII digits and reads digits of any script.
+class AsciiDigitSpinBox : public QSpinBox {
+public:
+    explicit AsciiDigitSpinBox(QWidget* parent) : QSpinBox(parent) { setLocale(QLocale::c()); }
+
+protected:
+    QValidator::State validate(QString& input, int& pos) const override {
+        input = WithAsciiDigits(input);
+        return QSpinBox::validate(input, pos);
+    }
+};
+
 // Qt on X11 keeps the hint that a window starts minimised from the last time it
 // minimised the window itself, even after the window manager has restored it;
 // shown again after a hide, the window would come back minimised. Passing the
@@ -131,6 +147,36 @@ void RenewStartStateHint(QWidget* window) {
     handle->setWindowStates(Qt::WindowMaximized);
     handle->setWindowStates(Qt::WindowNoState);
 }
+
+// Moves a window, frame included, to the centre of the screen it is on.
+void MoveToScreenCentre(QWidget* window) {
+    const QScreen* screen =
+        window->screen() != nullptr ? window->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return;
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
+}
+
+// Centres its window once more at the window's first exposure, then goes.
+class CentreWhenFramed : public QObject {
+public:
+    explicit CentreWhenFramed(QWidget* window) : QObject(window), window_(window) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose) {
+            watched->removeEventFilter(this);
+            MoveToScreenCentre(window_);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_;
+};
 
 }  // namespace
 
@@ -215,6 +261,10 @@ QLineEdit* LineEdit(QWidget* parent, const char* name, int left, int top, int wi
     return edit;
 }
 
+QSpinBox* Spinner(QWidget* parent, const char* name, int left, int top, int width, int height) {
+    return Place(new AsciiDigitSpinBox(parent), name, left, top, width, height);
+}
+
 QLabel* Picture(QWidget* parent, const char* name, int left, int top, int width, int height) {
     return Place(new QLabel(parent), name, left, top, width, height);
 }
@@ -234,9 +284,12 @@ void SetBackground(QWidget* widget, const QColor& colour) {
 }
 
 void SetCaption(QLabel* label, const std::string& text) {
+    // A label that sizes itself has the room from its left edge to its parent's
+    // right edge.
     const bool autoSize = label->property(kAutoSize).toBool();
-    const int room = autoSize && label->parentWidget() != nullptr ? label->parentWidget()->width()
-                                                                  : label->width();
+    const int room = autoSize && label->parentWidget() != nullptr
+                         ? label->parentWidget()->width() - label->x()
+                         : label->width();
     const int margins = 2 * (label->frameWidth() + label->margin());
     label->setText(Elided(text, label->font(), room - margins));
     FitIfAutoSize(label);
@@ -250,13 +303,13 @@ void SetCaption(QAbstractButton* button, const std::string& text) {
 }
 
 void CenterOnScreen(QWidget* window) {
-    const QScreen* screen =
-        window->screen() != nullptr ? window->screen() : QGuiApplication::primaryScreen();
-    if (screen == nullptr)
-        return;
-    QRect frame = window->frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    window->move(frame.topLeft());
+    MoveToScreenCentre(window);
+    // The window manager frames a window once it is on the screen; until then Qt
+    // knows no frame, and the window would sit low by its title bar. Centred
+    // again, frame counted, when it is first drawn.
+    QWindow* handle = window->windowHandle();
+    if (handle != nullptr)
+        handle->installEventFilter(new CentreWhenFramed(window));
 }
 
 int ShowModal(QDialog& dialog) {

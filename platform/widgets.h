@@ -18,6 +18,7 @@
 class QAbstractButton;
 class QDialog;
 class QLineEdit;
+class QSpinBox;
 class QToolButton;
 
 namespace kovra {
@@ -82,6 +83,10 @@ QLabel* StaticText(QWidget* parent, const char* name, int left, int top, int wid
 // whether typed, pasted or dropped (a multi-line paste keeps its first line), and
 // its text has no length limit.
 QLineEdit* LineEdit(QWidget* parent, const char* name, int left, int top, int width, int height);
+// A spinner bound to its edit box. The box shows the value in ASCII digits, as
+// the displays show amounts, whatever digits the locale writes; digits typed in
+// another script count as the digits they stand for.
+QSpinBox* Spinner(QWidget* parent, const char* name, int left, int top, int width, int height);
 // An image: a label that shows a picture.
 QLabel* Picture(QWidget* parent, const char* name, int left, int top, int width, int height);
 
@@ -92,8 +97,8 @@ void SetBackground(QWidget* widget, const QColor& colour);
 // as DisplayText shows them.
 //
 // Sets a label's caption, shown letter for letter as plain text. A caption wider
-// than the label (for a label that sizes itself, wider than its parent) is shown
-// with its middle elided.
+// than the label (for a label that sizes itself, wider than the room from its
+// left edge to its parent's right edge) is shown with its middle elided.
 void SetCaption(QLabel* label, const std::string& text);
 // Sets a button's caption, shown letter for letter ("&" makes no shortcut) and
 // with its middle elided when it is wider than the button.
@@ -103,8 +108,10 @@ inline std::string Caption(const QLabel* label) {
     return label->text().toStdString();
 }
 
-// Places a window at the centre of the screen it is on. Where windows cannot
-// place themselves (Wayland) the desktop places it.
+// Places a window, its frame counted, at the centre of the screen it is on:
+// now, and again once the window manager has framed it. Called as the window is
+// first shown, from its showEvent. Where windows cannot place themselves
+// (Wayland) the desktop places it.
 void CenterOnScreen(QWidget* window);
 
 // Shows a dialog modally and returns its result once it has closed. It is modal

@@ -31,11 +31,18 @@ echo "== hardening-check"
 # hardening-check finds stack clash protection only in the looped probes of
 # very large stack frames: where the program has only short, unrolled probes it
 # says "unknown", which is not a failure.
+# Branch protection (BTI, PAC) exists on arm64 only; newer hardening-check asks
+# for it on every architecture unless told not to.
+check_options=()
+if [ "$(dpkg --print-architecture)" != arm64 ] &&
+    hardening-check --help 2>&1 | grep -q -- --nobranchprotection; then
+    check_options+=(--nobranchprotection)
+fi
 elf_files=0
 while IFS= read -r -d '' file; do
     [ "$(od -An -N4 -tx1 "$file" | tr -d ' ')" = 7f454c46 ] || continue
     elf_files=$((elf_files + 1))
-    if ! report=$(hardening-check "$file") || grep -q ': no\b' <<<"$report"; then
+    if ! report=$(hardening-check "${check_options[@]}" "$file") || grep -q ': no\b' <<<"$report"; then
         failed+=("hardening-check ${file#"$tree"}")
     fi
     echo "${report//"$tree"/}"

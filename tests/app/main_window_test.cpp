@@ -80,8 +80,12 @@ private slots:
         QVERIFY(messages->messages.empty());
         QVERIFY(messages->errors.empty());
         QCOMPARE(Text(form->Label1), std::string("Lira"));
-        // The rate label uses the decimals as loaded; the spinner then limits them.
-        QCOMPARE(Text(form->Label3), std::string("1.936,270000000"));
+        // The rate label uses the decimals as loaded, "1.936,270000000", elided
+        // in its middle to fit the window; the spinner then limits them.
+        const QString rate = form->Label3->text();
+        QVERIFY2(rate.startsWith("1.93") && rate.contains(QChar(0x2026)) && rate.endsWith("000"),
+                 qPrintable(rate));
+        QVERIFY(form->Label3->x() + form->Label3->width() <= form->centralWidget()->width());
         QCOMPARE(form->edDecimali->text(), QString("5"));
         QCOMPARE(form->Decimals, 5);
         QCOMPARE(Text(form->sbConv), std::string("Lira -> Euro"));

@@ -22,6 +22,7 @@
 #include <QToolButton>
 #include <functional>
 
+#include "app/amount.h"
 #include "app/main.h"
 #include "nazioni/nazioni.h"
 #include "platform/message_dialog.h"
@@ -230,6 +231,38 @@ private slots:
                  name + "\r\n 2.00000000000000E+0000\r\n2\r\n\r\n");
     }
 
+    // A long rate, formatted from the settings file or typed in the table, is
+    // elided in its middle within the room right of "1 EURO=", not cut at the
+    // window's edge.
+    void longRateIsElidedWithinTheWindow_data() {
+        QTest::addColumn<QString>("typed");  // empty: the settings file's, with 255 decimals
+        QTest::newRow("settings file") << QString();
+        QTest::newRow("typed in the table") << "1," + QString(60, u'0') + "1";
+    }
+    void longRateIsElidedWithinTheWindow() {
+        QFETCH(QString, typed);
+        test::CopyFlagFiles();
+        test::WriteFileBytes("money.vlt",
+                             "Lira\r\n 1.93627000000000E+0003\r\n255\r\nFlgitaly.ico\r\n");
+        StartQuietly();
+        QString full = QString::fromStdString(
+            FormatAmount(FromReal48(form->Rate), AmountForm::Number, kPrecision, 255));
+        if (!typed.isEmpty()) {
+            WithTable([&](TFormNazioni& table) {
+                table.edFree->setText(typed);
+                QTest::mouseClick(table.Freedom, Qt::LeftButton);
+            });
+            full = typed;
+        }
+        QVERIFY(messages->errors.empty());
+        const QLabel* label = form->Label3;
+        QVERIFY2(label->x() + label->width() <= label->parentWidget()->width(),
+                 qPrintable(QString::number(label->x() + label->width())));
+        QVERIFY(label->text().contains(QChar(0x2026)));
+        QVERIFY(label->text().startsWith(full.left(3)));
+        QVERIFY(label->text().endsWith(full.right(2)));
+    }
+
     // An entry wider than a display keeps its newest digits in view: the display's
     // right part looks as it does with those digits alone.
     void displaysKeepTheEndInView() {
@@ -248,29 +281,37 @@ private slots:
         QVERIFY(display->grab().toImage().copy(right) != tail.copy(right));
     }
 
-    // Under locales that write digits in their own script the spinner shows those
-    // digits; the decimals are its value, so they survive the first activation,
-    // conversions and "&Exit" byte for byte, and native digits typed count.
+    // Under locales that write digits in their own script the spinner shows its
+    // digit as the displays show theirs, in ASCII digits; the decimals are its
+    // value, so they survive the first activation, conversions and "&Exit" byte
+    // for byte, and native digits typed count, in the displays and in the box.
     void nativeDigitLocales_data() {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("two");
-        QTest::newRow("ar_EG") << "ar_EG" << QString(QChar(0x0662));
-        QTest::newRow("fa_IR") << "fa_IR" << QString(QChar(0x06F2));
+        QTest::addColumn<QString>("four");
+        QTest::newRow("ar_EG") << "ar_EG" << QString(QChar(0x0662)) << QString(QChar(0x0664));
+        QTest::newRow("fa_IR") << "fa_IR" << QString(QChar(0x06F2)) << QString(QChar(0x06F4));
     }
     void nativeDigitLocales() {
         QFETCH(QString, locale);
         QFETCH(QString, two);
+        QFETCH(QString, four);
         QLocale::setDefault(QLocale(locale));
         test::CopyFlagFiles();
         test::WriteFileBytes("money.vlt", test::kWorkedExample);
         for (int run = 0; run < 2; ++run) {
             Start();
             QVERIFY(messages->errors.empty());
-            QCOMPARE(form->edDecimali->text(), two);
+            QCOMPARE(form->edDecimali->text(), QString("2"));
             QCOMPARE(int(form->Decimals), 2);
             form->stDisplay->setText("1");
             Click("sbConv1");
             QCOMPARE(form->stDisplay1->text(), QString("1.936,27"));
+            form->edDecimali->setFocus();
+            QTest::keyClick(form->edDecimali, Qt::Key_Up);
+            QCOMPARE(form->edDecimali->text(), QString("3"));
+            QCOMPARE(int(form->Decimals), 3);
+            QTest::keyClick(form->edDecimali, Qt::Key_Down);
             Click("SpeedButton14");
             QCOMPARE(test::ReadFileBytes("money.vlt"), std::string(test::kWorkedExample));
         }
@@ -284,6 +325,13 @@ private slots:
             QApplication::sendEvent(form->stDisplay, &key);
         }
         QCOMPARE(Text(form->stDisplay), std::string("22"));
+        // And into the decimals box, which shows them in ASCII digits.
+        form->edDecimali->setFocus();
+        form->edDecimali->selectAll();
+        QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, four);
+        QApplication::sendEvent(form->edDecimali, &key);
+        QCOMPARE(form->edDecimali->text(), QString("4"));
+        QCOMPARE(int(form->Decimals), 4);
     }
 
     // A flag picture of any size keeps the flag in its 32 x 32 place, so the

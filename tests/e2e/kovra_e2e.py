@@ -51,6 +51,7 @@ class DesktopTest(EndToEnd):
         home = self.new_home("start")
         self.first_run(home)
         self.second_run(home)
+        self.flag_error_run()
 
     def scaled(self):
         if self.about_size is None:
@@ -77,10 +78,7 @@ class DesktopTest(EndToEnd):
                    f"(is {main['w']})")
         self.require(0 < kovra.menu_height < 60, f"menu bar height found: {kovra.menu_height}")
         self.menu_height = kovra.menu_height
-        left, right, _, _ = self.desktop.frame_extents(main["id"])
-        width = self.desktop.size[0]
-        self.check(abs(2 * (main["x"] - left) + main["w"] + left + right - width) <= 2,
-                   "main window centred across the screen")
+        self.check_centred(main, "the main window")
         self.check_seeded(kovra.workdir)
 
         # Typing an amount and converting it: the displays show white and green text.
@@ -107,6 +105,7 @@ class DesktopTest(EndToEnd):
         self.check((table["w"], table["h"]) == TABLE_CLIENT,
                    f"currency table is {TABLE_CLIENT[0]} x {TABLE_CLIENT[1]} "
                    f"(is {table['w']} x {table['h']})")
+        self.check_centred(table, "the currency table")
 
         settings = kovra.workdir / "money.vlt"
         self.desktop.click(*kovra.at(table, LIRA_BUTTON))
@@ -172,6 +171,25 @@ class DesktopTest(EndToEnd):
         if extra:
             self.log(f"  note: {extra} further message box(es) at the first start, see screenshots")
 
+    def check_centred(self, window, what):
+        """The window, its frame counted, stands at the centre of the work area
+        once the window manager has framed it."""
+        area_x, area_y, area_w, area_h = self.desktop.work_area()
+
+        def offsets():
+            info = self.desktop.info(window["id"]) or window
+            left, right, top, bottom = self.desktop.frame_extents(window["id"])
+            return ((2 * (info["x"] - left - area_x) + left + info["w"] + right - area_w) / 2,
+                    (2 * (info["y"] - top - area_y) + top + info["h"] + bottom - area_h) / 2)
+
+        try:
+            wait_for(f"{what} centred", lambda: max(map(abs, offsets())) <= 1, 3)
+        except Failure:
+            pass
+        dx, dy = offsets()
+        self.check(max(abs(dx), abs(dy)) <= 1,
+                   f"{what} centred on the screen with its frame (off by {dx:g}, {dy:g})")
+
     def check_seeded(self, workdir):
         data = self.prefix / "share/kovra"
         files = sorted(p.name for p in data.iterdir())
@@ -209,6 +227,7 @@ class DesktopTest(EndToEnd):
         self.check((about["w"], about["h"]) == ABOUT_CLIENT,
                    f"about box is {ABOUT_CLIENT[0]} x {ABOUT_CLIENT[1]} "
                    f"(is {about['w']} x {about['h']})")
+        self.check_centred(about, "the about box")
         self.desktop.click(*kovra.at(about, ABOUT_OK))
         kovra.wait_gone("the about box", about["id"])
 
@@ -258,6 +277,25 @@ class DesktopTest(EndToEnd):
                 self.check(settings.read_bytes() == saved
                            and settings.stat().st_mtime_ns == saved_time,
                            "\"Chiudi\" leaves money.vlt untouched")
+
+    # --- A start whose flag cannot be loaded: the title bar stays empty ------------
+
+    def flag_error_run(self):
+        self.log("a start whose flag file is missing")
+        settings = SETTINGS_AFTER_CHOICE.replace(b"Flgitaly.ico", b"Flgnone.ico")
+        kovra = XKovra(self, self.desktop, self.new_home("flag-error", {"money.vlt": settings}))
+        main = kovra.find_main()
+        box = kovra.wait_window("the flag's error box", "dialog", "Kovra")
+        self.shot("flag-error")
+        self.check(self.desktop.title(main["id"]).strip() == "",
+                   "the title bar is empty while the start-up error box is shown "
+                   f"(reads {self.desktop.title(main['id'])!r})")
+        kovra.dismiss_box(box)
+        wait_for("the caption of the first activation",
+                 lambda: self.desktop.title(main["id"]) == CAPTION)
+        self.desktop.activate(main["id"])
+        self.desktop.key("alt+F4")
+        self.check(kovra.wait_exit() == 0, "closed by its title bar after the error")
 
     # --- Third run: everything twice as large -------------------------------------
 

@@ -225,6 +225,12 @@ class XDesktop(Desktop):
                           self.prop(window, "_NET_FRAME_EXTENTS"))
         return tuple(int(v) for v in found.groups()) if found else (0, 0, 0, 0)
 
+    def work_area(self):
+        """The window manager's work area: x, y, width, height."""
+        found = re.search(r"=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)",
+                          self.tool(["xprop", "-root", "_NET_WORKAREA"], check=False))
+        return tuple(int(v) for v in found.groups()) if found else (0, 0) + tuple(self.size)
+
     def client_list(self):
         return {int(v, 16) for v in re.findall(
             r"0x[0-9a-f]+", self.tool(["xprop", "-root", "_NET_CLIENT_LIST"], check=False))}

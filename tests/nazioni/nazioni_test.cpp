@@ -282,21 +282,28 @@ private slots:
         QCOMPARE(ShownTexts()[0], std::string("1"));
     }
 
-    void writeErrorClosesTheTableAndKeepsTheTexts() {
+    // A save that fails part-way (a full disk) is shown and the table stays
+    // open with what was typed, leaving the file as it was; once there is room,
+    // the next close saves it.
+    void writeErrorKeepsTheTableOpen() {
         StartQuietly();
         test::WriteFileBytes("nazioni.vlt", kDefaultRates);
-        {
-            test::FileSizeLimit limit(20);
-            WithTable([](TFormNazioni& table) { table.edFreeName->setText("Zloty"); });
-        }
-        QCOMPARE(messages->errors, std::vector<std::string>{"Disk full."});
-        QCOMPARE(test::ReadFileBytes("nazioni.vlt"), std::string(kDefaultRates));
-        QCOMPARE(std::distance(std::filesystem::directory_iterator("."),
-                               std::filesystem::directory_iterator()),
-                 1);
-
-        messages->Clear();
-        QCOMPARE(ShownTexts()[kFreeNameLine], std::string("Zloty"));
+        WithTable([&](TFormNazioni& table) {
+            table.edFreeName->setText("Zloty");
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                test::FileSizeLimit limit(20);
+                QVERIFY(!table.close());
+                QVERIFY(table.isVisible());
+                QCOMPARE(Text(table.edFreeName), std::string("Zloty"));
+            }
+            QCOMPARE(messages->errors, (std::vector<std::string>{"Disk full.", "Disk full."}));
+            QCOMPARE(test::ReadFileBytes("nazioni.vlt"), std::string(kDefaultRates));
+            QCOMPARE(std::distance(std::filesystem::directory_iterator("."),
+                                   std::filesystem::directory_iterator()),
+                     1);
+            messages->Clear();
+            QVERIFY(table.close());
+        });
         QVERIFY(messages->errors.empty());
         QCOMPARE(test::ReadFileBytes("nazioni.vlt"),
                  std::string(kDefaultRates).substr(0, sizeof kDefaultRates - 3) + "Zloty\r\n");
@@ -737,15 +744,16 @@ private slots:
     void settingsWriteErrorComesAfterTheWholeSelection() {
         CopyFlagFiles();
         StartQuietly();
-        {
-            test::FileSizeLimit limit(10);
-            WithTable([&](TFormNazioni& table) {
+        WithTable([&](TFormNazioni& table) {
+            {
+                test::FileSizeLimit limit(10);
                 Select(table, "Peseta");
                 QVERIFY(table.isVisible());
-            });
-        }
-        // The rates file could not be written either; both errors were shown.
-        QCOMPARE(messages->errors, (std::vector<std::string>{"Disk full.", "Disk full."}));
+                // The rates file cannot be written either: the table stays open.
+                QVERIFY(!table.close());
+            }
+            QCOMPARE(messages->errors, (std::vector<std::string>{"Disk full.", "Disk full."}));
+        });
         QCOMPARE(form->MoneyName, std::string("Peseta"));
         QCOMPARE(Text(form->Label1), std::string("Peseta"));
         QCOMPARE(Text(form->Label3), std::string("166,386"));
@@ -755,9 +763,7 @@ private slots:
         QCOMPARE(form->bandiera->pos(), QPoint(181, 112));
         QCOMPARE(form->imEuro->pos(), QPoint(235, 118));
         QVERIFY(!test::FileExists("money.vlt"));
-        // What the table held is saved by the next close.
-        messages->Clear();
-        ShownTexts();
+        // What the table held was saved by the close once there was room.
         QCOMPARE(test::ReadFileBytes("nazioni.vlt"), std::string(kDefaultRates));
     }
 };
