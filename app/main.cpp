@@ -14,8 +14,10 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QToolButton>
+#include <algorithm>
 
 #include "platform/application.h"
+#include "platform/drawn_picture.h"
 #include "platform/exceptions.h"
 #include "platform/locale_separators.h"
 #include "platform/message_dialog.h"
@@ -58,7 +60,7 @@ TForm1::TForm1(QWidget* parent)
     Application().SetMainForm(this);
     setObjectName("Form1");
     setFont(DialogFont());
-    setWindowIcon(QIcon(QPixmap(":/kovra/euro_icon.bmp")));
+    setWindowIcon(ProgramIcon());
     // No caption until the first activation writes one. Qt puts the program's
     // name in the title bar of a window whose caption is empty; a blank caption
     // leaves the title bar empty, as while a start-up message box is shown.
@@ -110,7 +112,7 @@ void TForm1::CreateComponents() {
     ConnectHandler(sbConv, &QToolButton::clicked, this, &TForm1::SBConvClick);
     imEuro = Picture(client, "imEuro", 235, 118, 33, 20);
     imEuro->setScaledContents(true);
-    imEuro->setPixmap(QPixmap(":/kovra/euro_bitmap.bmp"));
+    imEuro->setPixmap(DrawnPixmap(":/kovra/euro_bitmap.bmp", imEuro->devicePixelRatioF()));
     imEuro->setAccessibleName("Euro");
     sbConv1 = SpeedButton(client, "sbConv1", 163, 40, 121, 25);
     ConnectHandler(sbConv1, &QToolButton::clicked, this, &TForm1::sbConv1Click);
@@ -196,13 +198,20 @@ void TForm1::LoadFlag() {
     if (FlagFile.empty())
         return;
     Guarded([this] {
-        QImage picture = LoadPicture(FlagFile);
+        // On a sharp screen the icon's image drawn for its device pixels is taken;
+        // an image drawn larger than the place fills it at a finer ratio.
+        const qreal ratio = bandiera->devicePixelRatioF();
+        QImage picture = LoadPicture(FlagFile, bandiera->size() * ratio);
+        const qreal drawnRatio =
+            std::min(static_cast<qreal>(picture.width()) / bandiera->width(),
+                     static_cast<qreal>(picture.height()) / bandiera->height());
+        const qreal pictureRatio = std::clamp(drawnRatio, qreal{1}, ratio);
         // The flag keeps its place and size, so it never covers another control:
         // a larger picture is scaled down to fit, a smaller one is centred.
-        if (picture.width() > bandiera->width() || picture.height() > bandiera->height()) {
-            picture =
-                picture.scaled(bandiera->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        }
+        const QSize place = bandiera->size() * pictureRatio;
+        if (picture.width() > place.width() || picture.height() > place.height())
+            picture = picture.scaled(place, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        picture.setDevicePixelRatio(pictureRatio);
         bandiera->setPixmap(QPixmap::fromImage(picture));
     });
 }

@@ -5,10 +5,10 @@
 // drawn by notification areas that draw icon menus themselves. Should the
 // notification area go away while the window is hidden, the window comes back.
 
-#include <QImage>
 #include <QMenu>
 
 #include "app/main.h"
+#include "platform/drawn_picture.h"
 #include "platform/notify_icon.h"
 #include "platform/widgets.h"
 #include "trayicon/trayicon.h"
@@ -20,8 +20,9 @@ void TForm1::CreateTrayIcon() {
     TrayIcon1->setObjectName("TrayIcon1");
     TrayIcon1->SetActive(false);
     TrayIcon1->SetShowDesigning(false);
-    // The program's own icon; a missing picture leaves the icon empty.
-    TrayIcon1->Icon()->SetImage(QImage(":/kovra/euro_icon.bmp"));
+    // The program's own icon, with its drawings at the other sizes that
+    // notification areas show; a missing picture leaves the icon empty.
+    TrayIcon1->Icon()->SetImages(ProgramIconImages());
     TrayIcon1->SetToolTip("Kovra 2.0");
     TrayIcon1->SetPopupMenu(pop);
     ConnectHandler(&NotificationAreaEvents(), &NotificationAreaNotifier::changed, this,

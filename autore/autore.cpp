@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "platform/contrast.h"
+#include "platform/drawn_picture.h"
 #include "platform/widgets.h"
 
 namespace kovra {
@@ -57,7 +59,8 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent, kFixedDialogFlags) {
     Panel1 = Place(new BevelPanel(this), "Panel1", 8, 8, 281, 217);
 
     ProgramIcon = Picture(Panel1, "ProgramIcon", 8, 8, 71, 71);
-    ProgramIcon->setPixmap(QPixmap(":/kovra/program_icon.bmp"));
+    ProgramIcon->setPixmap(
+        DrawnPixmap(":/kovra/program_icon.bmp", ProgramIcon->devicePixelRatioF()));
     ProgramIcon->setScaledContents(true);
     ProgramIcon->setAccessibleName("Kovra");
 
@@ -86,6 +89,16 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent, kFixedDialogFlags) {
     SetBackground(Label3, Qt::red);
     Label2 = Label(Panel1, "Label2", 9, 190, 263, 17, "Home Page https://www.example.org/kovra/");
     SetBackground(Label2, Qt::red);
+
+    // The texts are in the theme's window-text colour wherever it reads well on
+    // their background; on the fixed red, or on a grey that a dark theme makes
+    // too close to its light text, they turn black or white.
+    for (QLabel* text : {Copyright, Label5, StaticText1, Label4, Label1, Label3, Label2}) {
+        QPalette palette = text->palette();
+        palette.setColor(QPalette::WindowText, ReadableOn(palette.color(QPalette::Window),
+                                                          palette.color(QPalette::WindowText)));
+        text->setPalette(palette);
+    }
 
     OKButton = Place(new QPushButton("OK", this), "OKButton", 111, 233, 75, 25);
     OKButton->setDefault(true);

@@ -18,7 +18,9 @@
 #include "app/amount.h"
 #include "app/main.h"
 #include "platform/application.h"
+#include "platform/contrast.h"
 #include "platform/display_text.h"
+#include "platform/drawn_picture.h"
 #include "platform/locale_separators.h"
 #include "platform/message_dialog.h"
 #include "platform/textfile.h"
@@ -44,6 +46,9 @@ constexpr int kEditHeight = 21;
 constexpr int kButtonLeft = 136;
 constexpr int kButtonSize = 25;
 constexpr int kGlyphSize = 16;
+// The greens of the rows' two tick drawings (assets/tools/make_pictures.py).
+constexpr QRgb kTickGreen = qRgb(0, 100, 0);
+constexpr QRgb kTickGreenOnDark = qRgb(0, 255, 0);
 constexpr int kRowPitch = 32;
 
 // The picture's top in row r (from 0); the first row sits one pixel below the
@@ -111,9 +116,17 @@ QString ToQString(std::string_view text) {
 }
 
 // The embedded picture of a row: the flag's icon under the flag file's base name.
-QPixmap RowPicture(std::string_view flagFile) {
+QPixmap RowPicture(std::string_view flagFile, qreal ratio) {
     const std::string_view base = flagFile.substr(0, flagFile.rfind('.'));
-    return QPixmap(":/kovra/flags/" + ToQString(base) + ".png");
+    return DrawnPixmap(":/kovra/flags/" + ToQString(base) + ".png", ratio);
+}
+
+// The rows' glyph, a green tick: dark green on a light button face, light green
+// on a dark one, whichever reads better on the face.
+QIcon RowGlyph(const QColor& face) {
+    const bool dark =
+        ContrastRatio(QColor(kTickGreenOnDark), face) > ContrastRatio(QColor(kTickGreen), face);
+    return ButtonGlyph(dark ? ":/kovra/row_glyph_on_dark.bmp" : ":/kovra/row_glyph.bmp");
 }
 
 }  // namespace
@@ -137,21 +150,21 @@ TFormNazioni::~TFormNazioni() = default;
 
 void TFormNazioni::CreateComponents() {
     const RateTexts defaults = DefaultRateTexts(CurrentSeparators().decimal);
-    const QIcon glyph = ButtonGlyph(":/kovra/row_glyph.bmp");
+    const QIcon glyph = RowGlyph(palette().color(QPalette::Button));
     for (std::size_t row = 0; row < kCurrencyRowCount; ++row) {
         const RowControls& controls = kRowControls[row];
         const int top = RowTop(row);
 
         QLabel* picture =
             Picture(this, controls.pictureName, kPictureLeft, top, kPictureSize, kPictureSize);
-        const QPixmap flag = RowPicture(kCurrencyRows[row].flagFile);
+        const QPixmap flag = RowPicture(kCurrencyRows[row].flagFile, devicePixelRatioF());
         if (row == kFreeRow) {
             // The free row's picture is centred and stretched to the control.
             picture->setAlignment(Qt::AlignCenter);
             picture->setScaledContents(true);
         } else if (!flag.isNull()) {
             // The flags' pictures size themselves to their picture.
-            picture->resize(flag.size());
+            picture->resize(flag.deviceIndependentSize().toSize());
         }
         picture->setPixmap(flag);
 

@@ -7,6 +7,7 @@
 
 #include "platform/application.h"
 #include "platform/display_text.h"
+#include "platform/drawn_picture.h"
 #include "platform/replaceable.h"
 #include "platform/widgets.h"
 
@@ -24,6 +25,8 @@ private:
         QMessageBox box(icon, QString::fromStdString(Application().Title()), DisplayText(text),
                         QMessageBox::Ok, Owner());
         box.setObjectName("MessageDialog");
+        // The program's icon in the title bar, also for a box that no window owns.
+        box.setWindowIcon(ProgramIcon());
         // Messages quote what the user typed: shown as text, never as markup.
         box.setTextFormat(Qt::PlainText);
         ShowModal(box);

@@ -10,7 +10,6 @@
 #include <QIcon>
 #include <QMenu>
 #include <QMetaMethod>
-#include <QPixmap>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWindow>
@@ -254,7 +253,7 @@ void QtDesktopShell::Apply(Entry& entry, const NOTIFYICONDATA& data) {
     if (data.uFlags & NIF_MESSAGE)
         entry.callbackMessage = data.uCallbackMessage;
     if (data.uFlags & NIF_ICON) {
-        entry.icon->setIcon(QIcon(QPixmap::fromImage(IconImage(data.hIcon))));
+        entry.icon->setIcon(IconPicture(data.hIcon));
     }
     if (data.uFlags & NIF_TIP) {
         const auto length = static_cast<qsizetype>(strnlen(data.szTip, sizeof data.szTip));

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/display_text.h"
+#include "platform/drawn_picture.h"
 #include "platform/locale_separators.h"
 
 namespace kovra {
@@ -193,10 +194,10 @@ QToolButton* SpeedButton(QWidget* parent, const char* name, int left, int top, i
     return button;
 }
 
-QIcon ButtonGlyph(const QString& resource) {
-    QImage strip(resource);
-    if (strip.isNull())
-        return {};
+namespace {
+
+// Adds the strip's two images to the icon, its bottom-left colour made transparent.
+void AddGlyphStrip(QIcon& icon, QImage strip) {
     strip = strip.convertToFormat(QImage::Format_ARGB32);
     const QRgb transparent = strip.pixel(0, strip.height() - 1);
     for (int y = 0; y < strip.height(); ++y) {
@@ -206,10 +207,23 @@ QIcon ButtonGlyph(const QString& resource) {
         }
     }
     const int half = strip.width() / 2;
-    QIcon icon;
     icon.addPixmap(QPixmap::fromImage(strip.copy(0, 0, half, strip.height())), QIcon::Normal);
     icon.addPixmap(QPixmap::fromImage(strip.copy(half, 0, strip.width() - half, strip.height())),
                    QIcon::Disabled);
+}
+
+}  // namespace
+
+QIcon ButtonGlyph(const QString& resource) {
+    const QImage strip(resource);
+    if (strip.isNull())
+        return {};
+    QIcon icon;
+    AddGlyphStrip(icon, strip);
+    // The drawing at twice the size, which the icon takes at a device pixel ratio of 2.
+    const QImage twice(TwiceName(resource));
+    if (!twice.isNull())
+        AddGlyphStrip(icon, twice);
     return icon;
 }
 

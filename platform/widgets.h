@@ -61,7 +61,9 @@ QToolButton* SpeedButton(QWidget* parent, const char* name, int left, int top, i
                          int height, const QString& caption = {});
 
 // A button glyph: a bitmap strip of two square images, the normal and the
-// disabled one. The colour of the strip's bottom-left pixel is transparent.
+// disabled one. The colour of the strip's bottom-left pixel is transparent. The
+// strip's drawing at twice the size, where there is one, serves a device pixel
+// ratio of 2.
 QIcon ButtonGlyph(const QString& resource);
 
 // Every label shows its caption as plain text, letter for letter.

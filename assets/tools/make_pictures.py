@@ -5,10 +5,13 @@
 Standard library only: ICO, BMP and PNG bytes are put together here.
 Run from anywhere; the files land under assets/ next to this script's folder:
 
-  assets/euro.ico                       program icon, 32x32 + 16x16, 16 colours
+  assets/euro.ico                       program icon, 32x32 and every other size
+                                        the program shows it at, 16 colours
   assets/icons/hicolor/NxN/apps/kovra.png   desktop icon theme renditions
-  assets/flags/*.ico                    the eleven flag icons (32x32 + 16x16)
-  assets/resources/*.bmp, flags/*.png   pictures embedded in the program
+  assets/flags/*.ico                    the eleven flag icons (32x32, 16x16, 64x64)
+  assets/resources/*.bmp, flags/*.png   pictures embedded in the program; a name
+                                        ending in @2x is the same picture drawn
+                                        for a device pixel ratio of 2
 
 The output is deterministic, so running it again gives the same bytes.
 """
@@ -59,10 +62,10 @@ def _pad4(data):
     return data + b"\0" * (-len(data) % 4)
 
 
-def _palette_of(picture, bits):
+def _palette_of(picture, bits, palette16=None):
     """The palette and colour-to-index map for a 4- or 8-bit picture."""
     if bits == 4:
-        palette = list(VGA16)
+        palette = list(palette16 or VGA16)
     else:
         palette = []
         for row in picture:
@@ -83,7 +86,7 @@ def _palette_of(picture, bits):
     return palette, index
 
 
-def _pixel_rows(picture, bits):
+def _pixel_rows(picture, bits, palette16=None):
     """Bottom-up rows of pixel data, each padded to 4 bytes."""
     width = len(picture[0])
     rows = []
@@ -92,7 +95,7 @@ def _pixel_rows(picture, bits):
             data = b"".join(bytes((p[2], p[1], p[0])) for p in row)
             rows.append(_pad4(data))
         return b"".join(rows), []
-    palette, index = _palette_of(picture, bits)
+    palette, index = _palette_of(picture, bits, palette16)
     for row in reversed(picture):
         if bits == 4:
             data = _row_bytes_4bit(row, index)
@@ -112,11 +115,12 @@ def _palette_bytes(palette):
     return b"".join(bytes((b, g, r, 0)) for (r, g, b) in palette)
 
 
-def bmp_bytes(picture, bits):
-    """A Windows BMP (BITMAPINFOHEADER, uncompressed) of 4, 8 or 24 bits."""
+def bmp_bytes(picture, bits, palette16=None):
+    """A Windows BMP (BITMAPINFOHEADER, uncompressed) of 4, 8 or 24 bits; a 4-bit
+    one has the standard 16 colours unless palette16 names others."""
     assert all(p is not None for row in picture for p in row)
     width, height = len(picture[0]), len(picture)
-    pixels, palette = _pixel_rows(picture, bits)
+    pixels, palette = _pixel_rows(picture, bits, palette16)
     header = _info_header(width, height, bits, len(pixels), len(palette))
     table = _palette_bytes(palette)
     offset = 14 + len(header) + len(table)
@@ -297,6 +301,9 @@ def euro16(ground, sign, shadow, border):
     return picture
 
 
+PROGRAM_ICON_SIZES = (16, 22, 24, 48, 64)
+
+
 def euro_icon(size):
     if size == 16:
         return euro16(BLUE, YELLOW, NAVY, NAVY)
@@ -385,18 +392,89 @@ CHECK = [
 GLYPH_COLOURS = {".": OLIVE, "k": BLACK, "m": MAROON, "y": YELLOW, "w": SILVER,
                  "g": GREEN}
 
+# The tick's green for light button faces: darker than the standard green, so it
+# reads at 4.5:1 or more on the light greys of light themes. It takes the place
+# of the standard green in the tick's own 16 colours.
+TICK_GREEN = (0, 100, 0)
+TICK_PALETTE = [TICK_GREEN if colour == GREEN else colour for colour in VGA16]
+# On dark button faces the tick is light green.
+TICK_GREEN_ON_DARK = LIME
 
-def glyph(art):
-    picture = from_art(art, GLYPH_COLOURS)
+
+def glyph(art, colours=GLYPH_COLOURS):
+    picture = from_art(art, colours)
     result = side_by_side(picture, disabled_of(picture, OLIVE))
     assert result[-1][0] == OLIVE
     return result
 
 
+def glyph_strip(normal):
+    """The normal image beside its greyed form, on olive."""
+    result = side_by_side(normal, disabled_of(normal, OLIVE))
+    assert result[-1][0] == OLIVE
+    return result
+
+
+def _segment_distance(px, py, ax, ay, bx, by):
+    dx, dy = bx - ax, by - ay
+    t = max(0.0, min(1.0, ((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy)))
+    return math.hypot(px - ax - t * dx, py - ay - t * dy)
+
+
+def _inside(px, py, polygon):
+    inside = False
+    for (ax, ay), (bx, by) in zip(polygon, polygon[1:] + polygon[:1]):
+        if (ay > py) != (by > py) and px < ax + (py - ay) * (bx - ax) / (by - ay):
+            inside = not inside
+    return inside
+
+
+def _edge_distance(px, py, polygon):
+    return min(_segment_distance(px, py, ax, ay, bx, by)
+               for (ax, ay), (bx, by) in zip(polygon, polygon[1:] + polygon[:1]))
+
+
+# The 32 x 32 drawings of the glyphs, for a device pixel ratio of 2. They are
+# drawn from shapes laid out on the 16 x 16 grid of the hand-drawn images, with
+# outlines of one unit of that grid and slanted edges in the finer steps of the
+# larger grid.
+def door32(x, y):
+    """The open door at 32 x 32; x and y are in 16 x 16 units."""
+    if 6 <= x < 15 and 1 <= y < 15:
+        return YELLOW if 7 <= x < 14 and 2 <= y < 14 else BLACK
+    leaf = [(2, 2), (6, 5), (6, 13), (2, 16)]
+    if _inside(x, y, leaf):
+        if _edge_distance(x, y, leaf) < 1:
+            return BLACK
+        if math.hypot(x - 3.5, y - 9.5) < 0.6:
+            return YELLOW
+        return MAROON
+    return OLIVE
+
+
+TICK_LINE = [(2.0, 8.5), (5.5, 12.0), (13.0, 4.5)]
+
+
+def tick32(green):
+    def shade(x, y):
+        d = min(_segment_distance(x, y, *a, *b) for a, b in zip(TICK_LINE, TICK_LINE[1:]))
+        if d < 0.8:
+            return green
+        if d < 1.5:
+            return BLACK
+        return OLIVE
+    return shade
+
+
+def glyph32(shade):
+    return [[shade((x + 0.5) / 2, (y + 0.5) / 2) for x in range(32)] for y in range(32)]
+
+
 # ---------------------------------------------------------- the program picture
 
-def program_picture():
-    """112 x 138: a gold Euro coin on a banknote-blue ground with a light frame."""
+def program_picture(scale=1):
+    """112 x 138 (times scale): a gold Euro coin on a banknote-blue ground with a
+    light frame."""
     width, height = 112, 138
     cx, cy, radius = 56.0, 62.0, 44.0
 
@@ -435,7 +513,7 @@ def program_picture():
             return tuple(c // 2 for c in ground)
         return ground
 
-    rows = render_smooth(width, height, shade)
+    rows = render_smooth(width * scale, height * scale, shade)
     return [[(p[0], p[1], p[2]) for p in row] for row in rows]
 
 
@@ -535,13 +613,16 @@ def flag_picture(size, pattern, square=False):
     if square:
         width = height
         left = (size - width) // 2
+    # The frame is one pixel wide up to 32 x 32, two at 64 x 64.
+    frame = max(1, size // 32)
     picture = [[None] * size for _ in range(size)]
     for y in range(height):
         for x in range(width):
-            if x in (0, width - 1) or y in (0, height - 1):
+            if min(x, y, width - 1 - x, height - 1 - y) < frame:
                 colour = GREY
             else:
-                colour = pattern((x - 0.5) / (width - 2), (y - 0.5) / (height - 2))
+                colour = pattern((x - frame + 0.5) / (width - 2 * frame),
+                                 (y - frame + 0.5) / (height - 2 * frame))
             picture[top + y][left + x] = colour
     return picture
 
@@ -557,28 +638,50 @@ def write(relative, data):
 
 def main():
     icon32, icon16 = euro_icon(32), euro_icon(16)
-    write("euro.ico", ico_bytes([icon32, icon16], 4))
+    # The program's icon at 32 first, then every other size the desktop shows it
+    # at: 16 in menus and GNOME's tray, 22 and 24 in KDE's and other panels, 48,
+    # and 64 for 32 at a device pixel ratio of 2.
+    others = [euro_icon(size) for size in PROGRAM_ICON_SIZES]
+    write("euro.ico", ico_bytes([icon32] + others, 4))
     write("resources/euro_icon.bmp", bmp_bytes(icon32, 4))
+    for size, picture in zip(PROGRAM_ICON_SIZES, others):
+        write("resources/euro_icon_%d.bmp" % size, bmp_bytes(picture, 4))
     write("resources/euro_bitmap.bmp", bmp_bytes(icon32, 4))
+    write("resources/euro_bitmap@2x.bmp", bmp_bytes(euro_icon(64), 4))
     for size in (16, 32, 48, 64, 128, 256):
         write("icons/hicolor/%dx%d/apps/kovra.png" % (size, size), png_bytes(euro_png(size)))
 
     write("resources/exit_glyph.bmp", bmp_bytes(glyph(DOOR), 4))
-    write("resources/row_glyph.bmp", bmp_bytes(glyph(CHECK), 4))
+    write("resources/exit_glyph@2x.bmp", bmp_bytes(glyph_strip(glyph32(door32)), 4))
+    on_dark = dict(GLYPH_COLOURS, g=TICK_GREEN_ON_DARK)
+    on_light = dict(GLYPH_COLOURS, g=TICK_GREEN)
+    write("resources/row_glyph.bmp", bmp_bytes(glyph(CHECK, on_light), 4, TICK_PALETTE))
+    write("resources/row_glyph@2x.bmp",
+          bmp_bytes(glyph_strip(glyph32(tick32(TICK_GREEN))), 4, TICK_PALETTE))
+    write("resources/row_glyph_on_dark.bmp", bmp_bytes(glyph(CHECK, on_dark), 4))
+    write("resources/row_glyph_on_dark@2x.bmp",
+          bmp_bytes(glyph_strip(glyph32(tick32(TICK_GREEN_ON_DARK))), 4))
     write("resources/program_icon.bmp", bmp_bytes(program_picture(), 24))
+    write("resources/program_icon@2x.bmp", bmp_bytes(program_picture(2), 24))
 
     for name, pattern, bits in FLAGS:
         square = name == "Flgswitz"
         big = flag_picture(32, pattern, square)
         small = flag_picture(16, pattern, square)
-        write("flags/%s.ico" % name, ico_bytes([big, small], bits))
+        large = flag_picture(64, pattern, square)
+        write("flags/%s.ico" % name, ico_bytes([big, small, large], bits))
         write("resources/flags/%s.png" % name, png_bytes(rgba_of(big)))
+        write("resources/flags/%s@2x.png" % name, png_bytes(rgba_of(large)))
 
     # Enlarged previews for a quick look, not installed nor embedded.
     if os.environ.get("KOVRA_PREVIEW"):
         target = os.environ["KOVRA_PREVIEW"]
         previews = {"euro32": (icon32, 8), "euro16": (icon16, 12),
-                    "exit": (glyph(DOOR), 10), "check": (glyph(CHECK), 10)}
+                    "exit": (glyph(DOOR), 10), "check": (glyph(CHECK), 10),
+                    "exit64": (glyph_strip(glyph32(door32)), 5),
+                    "check64": (glyph_strip(glyph32(tick32(TICK_GREEN))), 5)}
+        for size in PROGRAM_ICON_SIZES:
+            previews["euro%d" % size] = (euro_icon(size), max(2, 256 // size))
         for name, pattern, bits in FLAGS:
             previews[name] = (flag_picture(32, pattern, name == "Flgswitz"), 6)
             previews[name + "16"] = (flag_picture(16, pattern, name == "Flgswitz"), 8)

@@ -19,6 +19,7 @@
 #include "app/main.h"
 #include "autore/autore.h"
 #include "nazioni/nazioni.h"
+#include "platform/drawn_picture.h"
 #include "platform/message_dialog.h"
 #include "tests/support/form_fixture.h"
 #include "tests/support/recording_shell.h"
@@ -92,6 +93,8 @@ private slots:
         QVERIFY(!icon->ShowDesigning());
         QCOMPARE(icon->ToolTip(), std::string("Kovra 2.0"));
         QCOMPARE(icon->Icon()->Image(), QImage(":/kovra/euro_icon.bmp"));
+        // With its drawings at the other sizes notification areas show.
+        QCOMPARE(icon->Icon()->Images(), ProgramIconImages());
         QVERIFY(!icon->OnClick() && !icon->OnDblClick() && !icon->OnRightClick());
         QCOMPARE(icon->PopupMenu(), form->pop);
         QCOMPARE(form->pop->actions().size(), 2);

@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
+#include <QPalette>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -18,6 +19,7 @@
 #include "autore/autore.h"
 #include "tests/support/click_probe.h"
 #include "tests/support/form_fixture.h"
+#include "tests/support/rendered_pictures.h"
 
 namespace kovra {
 
@@ -275,6 +277,45 @@ private slots:
         QVERIFY(otherReached);
         QVERIFY(!mainReached);
         QVERIFY(test::ClickReaches(form.get()));
+    }
+
+    // Every text reads at 4.5:1 or more on its background, in light and dark
+    // themes. The red of the home pages stays red and the e-mail lines keep the
+    // theme's grey; only the text colour gives way where the theme's is too weak.
+    void textsReadWellInLightAndDarkThemes_data() {
+        QTest::addColumn<QPalette>("palette");
+        QTest::newRow("default") << QApplication::palette();
+        QTest::newRow("dark Fusion")
+            << test::DarkPalette(QColor(53, 53, 53), Qt::white, QColor(127, 127, 127));
+        QTest::newRow("Adwaita dark")
+            << test::DarkPalette(QColor(53, 53, 53), QColor(238, 238, 236), QColor(145, 145, 144));
+    }
+    void textsReadWellInLightAndDarkThemes() {
+        QFETCH(QPalette, palette);
+        const test::ThemePalette theme(palette);
+        TAboutBox box;
+        const QColor greyText = palette.color(QPalette::Disabled, QPalette::Text);
+        const struct {
+            QLabel* text;
+            QColor background;
+        } texts[] = {
+            {box.Copyright, palette.color(QPalette::Window)},
+            {box.Label5, palette.color(QPalette::Window)},
+            {box.StaticText1, palette.color(QPalette::Window)},
+            {box.Label4, greyText},
+            {box.Label1, greyText},
+            {box.Label3, Qt::red},
+            {box.Label2, Qt::red},
+        };
+        for (const auto& text : texts) {
+            const QImage grab = text.text->grab(text.text->contentsRect()).toImage();
+            QCOMPARE(test::Background(grab), text.background);
+            const double contrast = test::DrawnContrast(grab);
+            QVERIFY2(
+                contrast >= 4.5,
+                qPrintable(
+                    QString("%1: %2:1").arg(text.text->objectName()).arg(contrast, 0, 'f', 2)));
+        }
     }
 };
 

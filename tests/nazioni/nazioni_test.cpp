@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -25,12 +26,14 @@
 
 #include "app/main.h"
 #include "app/settings.h"
+#include "platform/contrast.h"
 #include "platform/textfile.h"
 #include "tests/support/click_probe.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/form_fixture.h"
 #include "tests/support/injected_file_calls.h"
 #include "tests/support/recording_messages.h"
+#include "tests/support/rendered_pictures.h"
 #include "tests/support/work_dir.h"
 
 namespace kovra {
@@ -159,6 +162,46 @@ private slots:
     }
 
     // --- Rates file ----------------------------------------------------------
+
+    // The rows' green ticks read at 4.5:1 or more on the button face of light and
+    // dark themes: measured on the drawn buttons, over every green pixel.
+    void ticksReadWellInLightAndDarkThemes_data() {
+        QTest::addColumn<QPalette>("palette");
+        QTest::newRow("default") << QApplication::palette();
+        QTest::newRow("dark Fusion")
+            << test::DarkPalette(QColor(53, 53, 53), Qt::white, QColor(127, 127, 127));
+        QTest::newRow("Adwaita dark")
+            << test::DarkPalette(QColor(53, 53, 53), QColor(238, 238, 236), QColor(145, 145, 144));
+    }
+    void ticksReadWellInLightAndDarkThemes() {
+        QFETCH(QPalette, palette);
+        const test::ThemePalette theme(palette);
+        StartQuietly();
+        WithTable([](TFormNazioni& table) {
+            for (QToolButton* button : table.findChildren<QToolButton*>()) {
+                const QImage grab = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+                int green = 0;
+                double weakest = 21;
+                for (int y = 0; y < grab.height(); ++y) {
+                    for (int x = 0; x < grab.width(); ++x) {
+                        const QColor pixel(grab.pixel(x, y));
+                        if (pixel.green() > pixel.red() + 40 && pixel.green() > pixel.blue() + 40) {
+                            ++green;
+                            // The face beside the glyph, in the same row: styles
+                            // shade button faces from top to bottom.
+                            const QColor face(grab.pixel(3, y));
+                            weakest = std::min(weakest, ContrastRatio(pixel, face));
+                        }
+                    }
+                }
+                QVERIFY2(green >= 20, qPrintable(button->objectName()));
+                QVERIFY2(
+                    weakest >= 4.5,
+                    qPrintable(
+                        QString("%1: %2:1").arg(button->objectName()).arg(weakest, 0, 'f', 2)));
+            }
+        });
+    }
 
     void firstOpeningShowsDefaultsAndCloseWritesThem_data() {
         QTest::addColumn<QString>("decimal");

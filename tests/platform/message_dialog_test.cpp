@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The real message boxes: captioned with the application title, modal to the
-// window they interrupt and to nothing else, whatever state the main window is in.
+// The real message boxes: captioned with the application title and showing the
+// program's icon, modal to the window they interrupt and to nothing else,
+// whatever state the main window is in.
 
 #include <QApplication>
 #include <QDialog>
+#include <QImage>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
@@ -26,6 +28,7 @@ class MessageDialogTest : public QObject, test::FormFixture {
         bool shown = false;
         QString title;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QImage windowIcon;  // the title bar's, at 32 x 32
         Qt::WindowModality modality = Qt::NonModal;
         QWidget* parent = nullptr;
         bool otherWindowReached = false;
@@ -44,6 +47,8 @@ class MessageDialogTest : public QObject, test::FormFixture {
             seen.shown = true;
             seen.title = box->windowTitle();
             seen.icon = box->icon();
+            seen.windowIcon =
+                box->windowIcon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_RGB32);
             seen.modality = box->windowModality();
             seen.parent = box->parentWidget();
             seen.otherWindowReached = test::ClickReaches(other);
@@ -107,6 +112,9 @@ private slots:
         QVERIFY(seen.shown);
         QCOMPARE(seen.title, QString("Kovra"));
         QCOMPARE(seen.icon, error ? QMessageBox::Critical : QMessageBox::NoIcon);
+        // The program's icon in the title bar, whoever owns the box.
+        QCOMPARE(seen.windowIcon,
+                 QImage(":/kovra/euro_icon.bmp").convertToFormat(QImage::Format_RGB32));
         QCOMPARE(seen.modality, Qt::WindowModal);
         QCOMPARE(seen.parent, expectedOwner);
         QVERIFY(seen.otherWindowReached);

@@ -195,7 +195,8 @@ private slots:
         QVERIFY(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
         test::WriteFileBytes("empty.ico", "");
         const std::string flag = test::ReadFileBytes(kFlag);
-        test::WriteFileBytes("truncated.ico", flag.substr(0, flag.size() / 2));
+        // Cut inside the 32 x 32 image, the one the loader takes.
+        test::WriteFileBytes("truncated.ico", flag.substr(0, 400));
         test::WriteFileBytes("png.ico", test::ReadFileBytes(kPng));
         test::WriteFileBytes("icon.bmp", flag);
         test::WriteFileBytes("huge.ico", flag);

@@ -13,11 +13,13 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <vector>
 
+#include "platform/drawn_picture.h"
 #include "platform/exceptions.h"
 #include "platform/hidden_window.h"
 #include "platform/icon.h"
@@ -159,6 +161,28 @@ private slots:
 
         copy.SetImage(QImage());
         QCOMPARE(copy.Handle(), HICON{0});
+    }
+
+    // The shell gets the program's icon at each size it was drawn at, through a
+    // copy as the tray icon component makes, and shows the drawing of the size
+    // a notification area asks for.
+    void qtShellGetsEverySizeOfTheIcon() {
+        TIcon program;
+        program.SetImages(ProgramIconImages());
+        TIcon copy;
+        copy.Assign(program);
+        QtDesktopShell shell;
+        RecordingWindow window;
+        QVERIFY(shell.NotifyIcon(NIM_ADD, Record(window.handle, 7, copy.Handle(), "Kovra 2.0")));
+        const QIcon shown = shell.ShownIcon(window.handle, 0)->icon();
+        QList<QSize> sizes = shown.availableSizes();
+        std::sort(sizes.begin(), sizes.end(),
+                  [](QSize a, QSize b) { return a.width() < b.width(); });
+        QCOMPARE(sizes, (QList<QSize>{{16, 16}, {22, 22}, {24, 24}, {32, 32}, {48, 48}, {64, 64}}));
+        for (const QImage& drawing : ProgramIconImages()) {
+            QCOMPARE(shown.pixmap(drawing.size()).toImage().convertToFormat(QImage::Format_RGB32),
+                     drawing.convertToFormat(QImage::Format_RGB32));
+        }
     }
 
     void qtShellKeepsOneIconPerWindowAndId() {
