@@ -159,23 +159,32 @@ void MoveToScreenCentre(QWidget* window) {
     window->move(frame.topLeft());
 }
 
-// Centres its window once more at the window's first exposure, then goes.
+// Centres its window again, frame counted, once the window manager has framed
+// it: at the first exposure or move of the window that finds a frame. Where no
+// frame comes (Wayland, a window manager without frames), it gives up after a
+// few such events.
 class CentreWhenFramed : public QObject {
 public:
     explicit CentreWhenFramed(QWidget* window) : QObject(window), window_(window) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Expose) {
-            watched->removeEventFilter(this);
+        if (event->type() != QEvent::Expose && event->type() != QEvent::Move)
+            return false;
+        const bool framed = !static_cast<QWindow*>(watched)->frameMargins().isNull();
+        if (framed)
             MoveToScreenCentre(window_);
+        if (framed || ++events_ == kEventsWithoutFrame) {
+            watched->removeEventFilter(this);
             deleteLater();
         }
         return false;
     }
 
 private:
+    static constexpr int kEventsWithoutFrame = 8;
     QWidget* window_;
+    int events_ = 0;
 };
 
 }  // namespace
