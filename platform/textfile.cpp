@@ -123,14 +123,15 @@ std::optional<std::string> PathInside(const std::string& path, std::string folde
 
 // Opens name relative to the folder folderFd, following links only while every
 // step stays beneath that folder; the kernel checks each step as it resolves
-// the name, so a link changed meanwhile cannot lead out. On kernels without
-// openat2 no link is followed at the last step.
+// the name, so a link changed meanwhile cannot lead out. Where openat2 is
+// missing no link is followed at the last step.
 int OpenBeneath(int folderFd, const std::string& name, int flags, std::uint64_t resolve = 0) {
     open_how how{};
     how.flags = static_cast<std::uint64_t>(flags);
     how.resolve = RESOLVE_BENEATH | resolve;
     const long fd = syscall(SYS_openat2, folderFd, name.c_str(), &how, sizeof how);
-    if (fd >= 0 || errno != ENOSYS)
+    // ENOSYS before Linux 5.6; EPERM where a sandbox forbids the call.
+    if (fd >= 0 || (errno != ENOSYS && errno != EPERM))
         return static_cast<int>(fd);
     return ::openat(folderFd, name.c_str(), flags | O_NOFOLLOW);
 }
