@@ -256,6 +256,10 @@ ssize_t FileCalls::Write(int fd, const void* buffer, std::size_t size) {
     return ::write(fd, buffer, size);
 }
 
+int FileCalls::OpenUnnamed(int folderFd, mode_t mode) {
+    return ::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+}
+
 FileCalls* SetFileCalls(FileCalls* calls) {
     return Calls().Replace(calls);
 }
@@ -543,7 +547,7 @@ std::optional<TextFileWriter> TextFileWriter::Create(const std::string& path) {
     // now, while the target is locked.
     const std::string leftover = writer.name_ + kLeftoverSuffix;
     ::unlinkat(writer.folderFd_, leftover.c_str(), 0);
-    writer.fd_ = ::openat(writer.folderFd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    writer.fd_ = Calls()->OpenUnnamed(writer.folderFd_, 0666);
     if (writer.fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR)) {
         writer.fd_ = ::openat(writer.folderFd_, leftover.c_str(),
                               O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0666);

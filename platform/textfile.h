@@ -54,6 +54,10 @@ public:
     virtual ssize_t Read(int fd, void* buffer, std::size_t size);
     // write(fd, buffer, size): the number of bytes written, or -1 with errno set.
     virtual ssize_t Write(int fd, const void* buffer, std::size_t size);
+    // openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode): an unnamed
+    // file in the folder, or -1 with errno set (EOPNOTSUPP where the file
+    // system has none).
+    virtual int OpenUnnamed(int folderFd, mode_t mode);
 };
 
 // Installs calls (not owned) and returns the previous ones; nullptr restores the

@@ -406,6 +406,33 @@ TEST(TextFileWriter, SaveKilledAtAnyMomentLeavesTheFileWholeAndNoDebris) {
     EXPECT_EQ(ReadFileBytes(kRatesFileName), before);
 }
 
+// Where the file system has no unnamed files, the new content is written under
+// "<name>.kovra-new" throughout: committed, that takes the file's place; given
+// up, it goes. Either way the folder holds the file alone.
+TEST(TextFileWriter, WithoutUnnamedFilesNoDebrisEither) {
+    for (const bool commit : {true, false}) {
+        SCOPED_TRACE(commit ? "committed" : "given up");
+        TempWorkDir dir;
+        WriteFileBytes("f.txt", "old\r\n");
+        ASSERT_EQ(chmod("f.txt", 0640), 0);
+        test::InjectedFileCalls calls;
+        calls.unnamedError = EOPNOTSUPP;
+        {
+            auto writer = TextFileWriter::Create("f.txt");
+            ASSERT_TRUE(writer);
+            writer->WriteLine("new");
+            EXPECT_EQ(Entries(), (std::set<std::string>{"f.txt", "f.txt.kovra-new"}));
+            if (commit)
+                writer->Commit();
+        }
+        EXPECT_EQ(ReadFileBytes("f.txt"), commit ? "new\r\n" : "old\r\n");
+        EXPECT_EQ(Entries(), std::set<std::string>{"f.txt"});
+        struct stat st {};
+        ASSERT_EQ(stat("f.txt", &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+    }
+}
+
 // A file that is not there is told apart from one that exists but cannot be
 // read now.
 TEST(TextFileReader, OpenTellsAMissingFileFromOneThatCannotBeRead) {
