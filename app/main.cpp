@@ -236,33 +236,28 @@ void TForm1::Exit1Click() {
 // --- Settings file -----------------------------------------------------------
 
 void TForm1::LoadSettings() {
-    OpenFailure failure{};
-    std::optional<TextFileReader> file = TextFileReader::Open(kSettingsFileName, &failure);
-    if (!file) {
-        // A file that exists but cannot be read now (another writer holds it, it
-        // is no plain file) still holds the user's selection.
-        settingsFileKept_ = failure == OpenFailure::Unavailable;
-        ShowMessage(kSettingsNotFound);
-        return;
-    }
+    std::optional<OpenFailure> failure;
     try {
-        ReadSettings(*file, *this);
+        failure = LoadSettingsFile(kSettingsFileName, *this, settingsSeen_);
     } catch (const EInOutError& error) {
         // A number that does not read is the file's own fault, and the next save
         // puts it right; a failing disk is not.
         settingsFileKept_ = error.ErrorCode() != EInOutError::InvalidNumericInput().ErrorCode();
         throw;
     }
+    if (failure) {
+        // A file that exists but cannot be read now (another writer holds it, it
+        // is no plain file) still holds the user's selection.
+        settingsFileKept_ = *failure == OpenFailure::Unavailable;
+        ShowMessage(kSettingsNotFound);
+    }
 }
 
 void TForm1::SaveSettings() {
-    std::optional<TextFileWriter> file = TextFileWriter::Create(kSettingsFileName);
-    if (!file) {
+    if (!SaveSettingsFile(kSettingsFileName, *this, settingsSeen_)) {
         ShowMessage(kSettingsNotFound);
         return;
     }
-    WriteSettings(*file, *this);
-    file->Commit();
     settingsFileKept_ = false;
 }
 

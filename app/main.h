@@ -147,6 +147,8 @@ private:
     // money.vlt exists but could not be read at start, and no currency has been
     // saved since: "&Exit" leaves it alone.
     bool settingsFileKept_ = false;
+    // money.vlt as this run last read or wrote it.
+    SettingsSeen settingsSeen_;
 };
 
 // The one main window, set while it exists.

@@ -74,4 +74,35 @@ void WriteSettings(TextFileWriter& writer, const Selection& selection) {
     writer.WriteLine(selection.FlagFile);
 }
 
+std::optional<OpenFailure> LoadSettingsFile(const std::string& path, Selection& selection,
+                                            SettingsSeen& seen) {
+    OpenFailure failure{};
+    std::optional<TextFileReader> file = TextFileReader::Open(path, &failure);
+    if (!file) {
+        seen = {selection, failure == OpenFailure::Missing ? std::optional<FileStamp>(FileStamp{})
+                                                           : std::nullopt};
+        return failure;
+    }
+    seen.stamp = file->Stamp();
+    try {
+        ReadSettings(*file, selection);
+    } catch (...) {
+        seen.selection = selection;
+        throw;
+    }
+    seen.selection = selection;
+    return std::nullopt;
+}
+
+bool SaveSettingsFile(const std::string& path, const Selection& selection, SettingsSeen& seen) {
+    std::optional<TextFileWriter> file = TextFileWriter::Create(path);
+    if (!file)
+        return false;
+    if (file->Found() != seen.stamp && selection == seen.selection)
+        return true;
+    WriteSettings(*file, selection);
+    seen = {selection, file->Commit()};
+    return true;
+}
+
 }  // namespace kovra

@@ -5,14 +5,13 @@
 // (name, rate, decimals, flag file), each ending in CR LF.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/amount.h"
+#include "platform/textfile.h"
 
 namespace kovra {
-
-class TextFileReader;
-class TextFileWriter;
 
 inline constexpr char kSettingsFileName[] = "money.vlt";
 inline constexpr char kSettingsNotFound[] = "File money.vlt non trovato";
@@ -23,6 +22,15 @@ struct Selection {
     std::string MoneyName;  // as shown in captions
     std::uint8_t Decimals = 0;
     std::string FlagFile;  // icon file, relative to the working directory
+    friend bool operator==(const Selection&, const Selection&) = default;
+};
+
+// The settings file as this run last read or wrote it: the selection it then
+// held for this run, and the file's stamp (a default one when there was no
+// file, nothing when the file could not be read).
+struct SettingsSeen {
+    Selection selection;
+    std::optional<FileStamp> stamp;
 };
 
 // The rate's 23-character text without line end: sign or blank, 15 significant
@@ -34,5 +42,19 @@ std::string RateLine(const Real48& rate);
 // a rate too large for Real48 with EOverflow, leaving Rate as it was.
 void ReadSettings(TextFileReader& reader, Selection& selection);
 void WriteSettings(TextFileWriter& writer, const Selection& selection);
+
+// Loads the file at path into selection, each field as soon as its line is
+// read, and records in seen the file and the selection as read. Nothing when it
+// was read; otherwise why it could not be opened, selection then being
+// untouched. Errors of ReadSettings propagate, seen then holding the fields read
+// before the error.
+std::optional<OpenFailure> LoadSettingsFile(const std::string& path, Selection& selection,
+                                            SettingsSeen& seen);
+// Saves selection to the file at path, under the writer's lock. When another
+// program changed the file since seen and the selection is still the one seen,
+// the file is left as that program made it; otherwise the four lines replace
+// it and seen becomes the new file. False, with the file untouched, when it
+// cannot be created; an output error raises EInOutError.
+bool SaveSettingsFile(const std::string& path, const Selection& selection, SettingsSeen& seen);
 
 }  // namespace kovra

@@ -33,8 +33,14 @@ TFormNazioni* FormNazioni = nullptr;
 namespace {
 
 // Rates that the last close could not write: they stay for the rest of the run,
-// so that the next opening shows them and the next close tries again.
-std::optional<RateTexts> unsavedRates;
+// so that the next opening shows them and the next close tries again, with the
+// lines that were changed and the file they were changed against.
+struct UnsavedRates {
+    RateTexts texts;
+    ChangedLines changed;
+    std::optional<FileStamp> seen;
+};
+std::optional<UnsavedRates> unsavedRates;
 
 constexpr int kClientWidth = 206;
 constexpr int kClientHeight = 375;
@@ -241,12 +247,11 @@ void TFormNazioni::SetTexts(const RateTexts& texts) {
     }
 }
 
-bool TFormNazioni::Changed() const {
-    for (std::size_t line = 0; line < kRatesLineCount; ++line) {
-        if (edits_[line]->text() != loaded_[line].shown)
-            return true;
-    }
-    return false;
+ChangedLines TFormNazioni::LinesChanged() const {
+    ChangedLines changed{};
+    for (std::size_t line = 0; line < kRatesLineCount; ++line)
+        changed[line] = changedBefore_[line] || edits_[line]->text() != loaded_[line].shown;
+    return changed;
 }
 
 // --- Events ------------------------------------------------------------------
@@ -344,15 +349,18 @@ void TFormNazioni::RateBoxReturnPressed(QLineEdit* sender) {
 
 void TFormNazioni::LoadRates() {
     if (unsavedRates) {
-        SetTexts(*unsavedRates);
+        SetTexts(unsavedRates->texts);
+        changedBefore_ = unsavedRates->changed;
+        seen_ = unsavedRates->seen;
         return;
     }
     RateTexts texts = Texts();
     // Until the file has been read whole, a close must not write over it.
     keepFile_ = true;
     std::optional<OpenFailure> failure;
+    FileStamp stamp;
     try {
-        failure = LoadRatesFile(kRatesFileName, texts);
+        failure = LoadRatesFile(kRatesFileName, texts, &stamp);
     } catch (...) {
         // The lines read before a read error keep their texts.
         SetTexts(texts);
@@ -362,6 +370,8 @@ void TFormNazioni::LoadRates() {
     // A file that is not there is made by the close; one that exists but could
     // not be opened stays the user's.
     keepFile_ = failure == OpenFailure::Unavailable;
+    if (!keepFile_)
+        seen_ = stamp;
     if (failure)
         ShowMessage(kRatesNotFound);
 }
@@ -369,12 +379,13 @@ void TFormNazioni::LoadRates() {
 void TFormNazioni::SaveRates() {
     // The rates in a file that could not be read are never replaced by texts the
     // user did not write.
-    if (keepFile_ && !Changed())
+    const ChangedLines changed = LinesChanged();
+    if (keepFile_ && std::find(changed.begin(), changed.end(), true) == changed.end())
         return;
     const RateTexts texts = Texts();
     // Kept until they are safely on disk.
-    unsavedRates = texts;
-    if (!SaveRatesFile(kRatesFileName, texts)) {
+    unsavedRates = {texts, changed, seen_};
+    if (!SaveRatesFile(kRatesFileName, texts, changed, seen_)) {
         ShowMessage(kRatesNotFound);
         return;
     }

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <array>
+#include <optional>
 #include <string>
 
 #include "nazioni/rates_file.h"
@@ -93,8 +94,9 @@ private:
     void SaveRates();
     // Shows the twelve texts and remembers them as loaded.
     void SetTexts(const RateTexts& texts);
-    // Whether a box shows something other than what it was loaded with.
-    bool Changed() const;
+    // Which boxes show something other than what they were loaded with, or
+    // were changed before the last close that could not save them.
+    ChangedLines LinesChanged() const;
     // Names a row's picture, rate box and button for screen readers.
     void NameRow(std::size_t row, const QString& name);
     void NameFreeRow();
@@ -111,6 +113,9 @@ private:
     // The rates file exists but was not read whole: a close replaces it only
     // when the user changed a box.
     bool keepFile_ = false;
+    ChangedLines changedBefore_{};
+    // The rates file as this opening read it; nothing when it could not be read.
+    std::optional<FileStamp> seen_;
 };
 
 // The open currency table, set only while "&Nazioni" runs.

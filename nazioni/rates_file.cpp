@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "nazioni/rates_file.h"
 
+#include <algorithm>
+
 #include "platform/textfile.h"
 
 namespace kovra {
@@ -30,22 +32,42 @@ void WriteRates(TextFileWriter& writer, const RateTexts& texts) {
         writer.WriteLine(text);
 }
 
-std::optional<OpenFailure> LoadRatesFile(const std::string& path, RateTexts& texts) {
+std::optional<OpenFailure> LoadRatesFile(const std::string& path, RateTexts& texts,
+                                         FileStamp* seen) {
     OpenFailure failure{};
     std::optional<TextFileReader> file = TextFileReader::Open(path, &failure);
+    if (seen != nullptr)
+        *seen = file ? file->Stamp() : FileStamp{};
     if (!file)
         return failure;
     ReadRates(*file, texts);
     return std::nullopt;
 }
 
-bool SaveRatesFile(const std::string& path, const RateTexts& texts) {
+std::optional<FileStamp> SaveRatesFile(const std::string& path, const RateTexts& texts,
+                                       const ChangedLines& changed,
+                                       const std::optional<FileStamp>& seen) {
     std::optional<TextFileWriter> file = TextFileWriter::Create(path);
     if (!file)
-        return false;
-    WriteRates(*file, texts);
-    file->Commit();
-    return true;
+        return std::nullopt;
+    RateTexts lines = texts;
+    const auto changedCount = std::count(changed.begin(), changed.end(), true);
+    if (file->Found() != seen && changedCount < static_cast<long>(kRatesLineCount)) {
+        // Another program wrote the file: the lines this run did not change keep
+        // that program's text, and with none changed the file stays as it is.
+        if (changedCount == 0)
+            return file->Found();
+        if (std::optional<TextFileReader> current = file->ReadFound()) {
+            RateTexts now;
+            ReadRates(*current, now);
+            for (std::size_t line = 0; line < kRatesLineCount; ++line) {
+                if (!changed[line])
+                    lines[line] = std::move(now[line]);
+            }
+        }
+    }
+    WriteRates(*file, lines);
+    return file->Commit();
 }
 
 }  // namespace kovra

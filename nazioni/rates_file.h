@@ -11,11 +11,9 @@
 #include <string>
 #include <string_view>
 
-namespace kovra {
+#include "platform/textfile.h"
 
-class TextFileReader;
-class TextFileWriter;
-enum class OpenFailure;
+namespace kovra {
 
 inline constexpr char kRatesFileName[] = "nazioni.vlt";
 inline constexpr char kRatesNotFound[] = "File nazioni.vlt non trovato";
@@ -50,6 +48,10 @@ inline constexpr std::array<CurrencyRow, kCurrencyRowCount> kCurrencyRows{{
 inline constexpr std::size_t kRatesLineCount = kCurrencyRowCount + 1;
 inline constexpr std::size_t kFreeNameLine = kCurrencyRowCount;
 using RateTexts = std::array<std::string, kRatesLineCount>;
+// Which of the twelve lines this run changed since it last read or wrote them.
+using ChangedLines = std::array<bool, kRatesLineCount>;
+inline constexpr ChangedLines kAllLinesChanged{true, true, true, true, true, true,
+                                               true, true, true, true, true, true};
 
 // The table's texts before any file is read: the default rates written with the
 // given decimal separator, so that they read back as numbers under the current
@@ -66,11 +68,18 @@ void WriteRates(TextFileWriter& writer, const RateTexts& texts);
 // Loads the file at path into texts, each line as soon as it is read; nothing
 // when the file was read, otherwise why it could not be opened, texts then being
 // untouched. A read error part-way raises EInOutError, the lines read before it
-// having their new texts.
-std::optional<OpenFailure> LoadRatesFile(const std::string& path, RateTexts& texts);
-// Replaces the file at path with texts; false, with the file untouched, when it
-// cannot be created. An output error after that raises EInOutError and also
-// leaves the old file as it was.
-bool SaveRatesFile(const std::string& path, const RateTexts& texts);
+// having their new texts. When seen is given, it receives the file's stamp (a
+// default one when the file is missing).
+std::optional<OpenFailure> LoadRatesFile(const std::string& path, RateTexts& texts,
+                                         FileStamp* seen = nullptr);
+// Saves texts to the file at path, under the writer's lock. When the file is
+// no longer the one seen (this run's last read or write of it; nothing when
+// unknown), only the changed lines are written over its current text, and with
+// no line changed it is left as it is. The file's stamp afterwards; nothing,
+// with the file untouched, when it cannot be created. An output error after
+// that raises EInOutError and also leaves the old file as it was.
+std::optional<FileStamp> SaveRatesFile(const std::string& path, const RateTexts& texts,
+                                       const ChangedLines& changed = kAllLinesChanged,
+                                       const std::optional<FileStamp>& seen = std::nullopt);
 
 }  // namespace kovra

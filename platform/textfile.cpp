@@ -2,15 +2,18 @@
 #include "platform/textfile.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "platform/exceptions.h"
@@ -44,13 +47,168 @@ bool NobodyMayWrite(const struct stat& st) {
     return (st.st_mode & 0222) == 0;
 }
 
-std::string FolderOf(const std::string& path) {
+// The name a save gives the new content for a moment, or for all of the save
+// where the file system has no unnamed files.
+constexpr char kLeftoverSuffix[] = ".kovra-new";
+// How often a save looks for its target again when another program replaced it
+// while the save was locking it.
+constexpr int kLocateAttempts = 8;
+
+// A descriptor that closes itself.
+class UniqueFd {
+public:
+    explicit UniqueFd(int fd = -1) : fd_(fd) {}
+    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
+    ~UniqueFd() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    int Get() const { return fd_; }
+    int Release() { return std::exchange(fd_, -1); }
+    explicit operator bool() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+FileStamp StampOf(const struct stat& st) {
+    constexpr std::int64_t kNs = 1'000'000'000;
+    return {true,
+            st.st_dev,
+            st.st_ino,
+            st.st_size,
+            st.st_mtim.tv_sec * kNs + st.st_mtim.tv_nsec,
+            st.st_ctim.tv_sec * kNs + st.st_ctim.tv_nsec};
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A path's folder and the name it gives in that folder.
+std::pair<std::string, std::string> SplitPath(const std::string& path) {
     const auto slash = path.rfind('/');
     if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
+        return {".", path};
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// The path under which the kernel knows an open file; empty when /proc is not
+// there to say.
+std::string KernelPath(int fd) {
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    std::string path(4096, '\0');
+    const ssize_t n = readlink(link.c_str(), path.data(), path.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= path.size())
+        return {};
+    path.resize(static_cast<std::size_t>(n));
+    return path;
+}
+
+// The part of path below the folder at folderPath (both as the kernel knows
+// them); nothing when path does not lie below it.
+std::optional<std::string> PathInside(const std::string& path, std::string folderPath) {
+    if (folderPath.empty() || path.empty())
+        return std::nullopt;
+    if (folderPath != "/")
+        folderPath += '/';
+    if (!path.starts_with(folderPath) || path.size() == folderPath.size())
+        return std::nullopt;
+    return path.substr(folderPath.size());
+}
+
+// Opens name relative to the folder folderFd, following links only while every
+// step stays beneath that folder; the kernel checks each step as it resolves
+// the name, so a link changed meanwhile cannot lead out. Where openat2 is
+// missing no link is followed at the last step.
+int OpenBeneath(int folderFd, const std::string& name, int flags, std::uint64_t resolve = 0) {
+    open_how how{};
+    how.flags = static_cast<std::uint64_t>(flags);
+    how.resolve = RESOLVE_BENEATH | resolve;
+    const long fd = syscall(SYS_openat2, folderFd, name.c_str(), &how, sizeof how);
+    // ENOSYS before Linux 5.6; EPERM where a sandbox forbids the call.
+    if (fd >= 0 || (errno != ENOSYS && errno != EPERM))
+        return static_cast<int>(fd);
+    return ::openat(folderFd, name.c_str(), flags | O_NOFOLLOW);
+}
+
+// Opens name relative to the folder folderFd when the file it stands for lies
+// in that folder. A link given as an absolute path, which OpenBeneath never
+// follows, is followed without opening the file, and the file is opened only
+// once the kernel shows where it lies.
+int OpenInside(int folderFd, const std::string& name, int flags) {
+    const int fd = OpenBeneath(folderFd, name, flags);
+    if (fd >= 0 || errno != EXDEV)
+        return fd;
+    const UniqueFd found(::openat(folderFd, name.c_str(), O_PATH | O_CLOEXEC));
+    if (!found)
+        return -1;
+    if (!PathInside(KernelPath(found.Get()), KernelPath(folderFd))) {
+        errno = EXDEV;
+        return -1;
+    }
+    return ::open(("/proc/self/fd/" + std::to_string(found.Get())).c_str(), flags);
+}
+
+// Where a save puts a file: the folder it lies in, its name there and what that
+// name holds now (nothing when no file has it yet).
+struct Place {
+    UniqueFd folder;
+    std::string name;
+    std::optional<struct stat> target;
+};
+
+// Finds the file that name in the folder topFd stands for. A link is followed
+// only to a plain file beneath the folder; the file is then replaced in its own
+// folder, reached again from topFd without following any link, and checked to
+// be the one the link led to. Nothing when a save must not write there.
+std::optional<Place> Locate(int topFd, const std::string& name) {
+    struct stat entry {};
+    if (fstatat(topFd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT)
+            return std::nullopt;
+        return Place{UniqueFd(fcntl(topFd, F_DUPFD_CLOEXEC, 0)), name, std::nullopt};
+    }
+    if (!S_ISLNK(entry.st_mode))
+        return Place{UniqueFd(fcntl(topFd, F_DUPFD_CLOEXEC, 0)), name, entry};
+
+    const UniqueFd target(OpenInside(topFd, name, O_PATH | O_CLOEXEC));
+    struct stat targetStat {};
+    if (!target || fstat(target.Get(), &targetStat) != 0 || !S_ISREG(targetStat.st_mode))
+        return std::nullopt;
+    const std::optional<std::string> path = PathInside(KernelPath(target.Get()), KernelPath(topFd));
+    if (!path)
+        return std::nullopt;
+    const std::string& inside = *path;
+    const auto slash = inside.rfind('/');
+    UniqueFd folder(slash == std::string::npos
+                        ? fcntl(topFd, F_DUPFD_CLOEXEC, 0)
+                        : OpenBeneath(topFd, inside.substr(0, slash),
+                                      O_PATH | O_DIRECTORY | O_CLOEXEC, RESOLVE_NO_SYMLINKS));
+    const std::string last = slash == std::string::npos ? inside : inside.substr(slash + 1);
+    struct stat there {};
+    if (!folder || fstatat(folder.Get(), last.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !SameFile(there, targetStat)) {
+        return std::nullopt;
+    }
+    return Place{std::move(folder), last, there};
+}
+
+// Gives the new file the owner of the one it replaces, where the process may,
+// and its permission bits (after the owner: a change of owner clears set-id bits).
+void KeepOwnerAndMode(int fd, const struct stat& old) {
+    struct stat now {};
+    if (fstat(fd, &now) == 0 && (now.st_uid != old.st_uid || now.st_gid != old.st_gid)) {
+        if (fchown(fd, old.st_uid, old.st_gid) != 0 &&
+            fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+            // Not permitted: the file belongs to the user who saves it.
+        }
+    }
+    fchmod(fd, old.st_mode & 07777);
 }
 
 enum class LockResult { Locked, HeldByAnother, NotSupported };
@@ -94,6 +252,14 @@ ssize_t FileCalls::Read(int fd, void* buffer, std::size_t size) {
     return ::read(fd, buffer, size);
 }
 
+ssize_t FileCalls::Write(int fd, const void* buffer, std::size_t size) {
+    return ::write(fd, buffer, size);
+}
+
+int FileCalls::OpenUnnamed(int folderFd, mode_t mode) {
+    return ::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+}
+
 FileCalls* SetFileCalls(FileCalls* calls) {
     return Calls().Replace(calls);
 }
@@ -106,9 +272,14 @@ std::optional<TextFileReader> TextFileReader::Open(const std::string& path, Open
             *failure = why;
         return std::nullopt;
     };
+    const auto [folder, name] = SplitPath(path);
+    const UniqueFd folderFd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folderFd)
+        return fail(errno == ENOENT ? OpenFailure::Missing : OpenFailure::Unavailable);
     // O_NONBLOCK: opening a FIFO for reading would wait for a writer; it is
-    // refused below like anything else that is not a plain file.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    // refused below like anything else that is not a plain file. A link that
+    // leads out of the folder cannot be opened.
+    const int fd = OpenInside(folderFd.Get(), name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return fail(errno == ENOENT ? OpenFailure::Missing : OpenFailure::Unavailable);
     struct stat st {};
@@ -119,7 +290,9 @@ std::optional<TextFileReader> TextFileReader::Open(const std::string& path, Open
     }
     // A plain file is read with ordinary, waiting reads.
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return TextFileReader(fd);
+    TextFileReader reader(fd);
+    reader.stamp_ = StampOf(st);
+    return reader;
 }
 
 TextFileReader::TextFileReader(int fd) : fd_(fd) {}
@@ -134,7 +307,8 @@ TextFileReader::TextFileReader(TextFileReader&& other) noexcept
       chunkSize_(other.chunkSize_),
       buffer_(std::move(other.buffer_)),
       pos_(other.pos_),
-      ended_(other.ended_) {}
+      ended_(other.ended_),
+      stamp_(other.stamp_) {}
 
 TextFileReader::~TextFileReader() {
     if (fd_ >= 0)
@@ -318,73 +492,81 @@ std::int32_t ParseFileInteger(std::string_view text) {
 
 // --- Writing -----------------------------------------------------------------
 
-std::optional<TextFileWriter> TextFileWriter::Create(const std::string& name) {
-    // A data file that is a link to a file elsewhere is replaced where it lies,
-    // so that the link stays.
-    std::string path = name;
-    if (char* resolved = realpath(name.c_str(), nullptr)) {
-        path = resolved;
-        std::free(resolved);
-    }
-    const std::string folder = FolderOf(path);
-    struct stat folderStat {};
-    if (stat(folder.c_str(), &folderStat) != 0 || !S_ISDIR(folderStat.st_mode) ||
-        NobodyMayWrite(folderStat) || access(folder.c_str(), W_OK) != 0) {
+std::optional<TextFileWriter> TextFileWriter::Create(const std::string& path) {
+    const auto [folder, name] = SplitPath(path);
+    const UniqueFd top(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!top)
         return std::nullopt;
-    }
 
-    mode_t mode = 0666;
-    int lockFd = -1;
-    struct stat targetStat {};
-    if (stat(path.c_str(), &targetStat) == 0) {
-        if (!S_ISREG(targetStat.st_mode) || NobodyMayWrite(targetStat) ||
-            access(path.c_str(), W_OK) != 0) {
+    TextFileWriter writer;
+    std::optional<Place> place;
+    for (int attempt = 0; attempt < kLocateAttempts; ++attempt) {
+        place = Locate(top.Get(), name);
+        if (!place)
             return std::nullopt;
-        }
-        mode = targetStat.st_mode & 07777;
+        if (!place->target)
+            break;
+        if (!S_ISREG(place->target->st_mode) || NobodyMayWrite(*place->target))
+            return std::nullopt;
         // The exclusive lock is taken on a descriptor open for writing: NFS turns
         // it into a POSIX lock, which needs one.
-        lockFd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-        if (lockFd < 0)
+        UniqueFd lock(::openat(place->folder.Get(), place->name.c_str(),
+                               O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW));
+        if (!lock)
             return std::nullopt;
-        switch (TryLock(lockFd, LOCK_EX)) {
-            case LockResult::Locked:
-                break;
-            case LockResult::HeldByAnother:
-                ::close(lockFd);
-                return std::nullopt;
-            case LockResult::NotSupported:
-                ::close(lockFd);
-                lockFd = -1;
-                break;
+        const LockResult locked = TryLock(lock.Get(), LOCK_EX);
+        if (locked == LockResult::HeldByAnother)
+            return std::nullopt;
+        // Another program may have put a new file under the name meanwhile: the
+        // lock counts only on the file the name still holds.
+        struct stat held {};
+        struct stat there {};
+        if (fstat(lock.Get(), &held) != 0 ||
+            fstatat(place->folder.Get(), place->name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !SameFile(held, there)) {
+            continue;
         }
-    } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode &= ~mask;
+        place->target = held;
+        writer.found_ = StampOf(held);
+        if (locked == LockResult::Locked)
+            writer.lockFd_ = lock.Release();
+        break;
     }
+    if (!place || (place->target && !writer.found_.exists))
+        return std::nullopt;
+    writer.name_ = place->name;
+    writer.folderFd_ = place->folder.Release();
 
-    std::string tempPath = path + ".XXXXXX";
-    const int fd = mkostemp(tempPath.data(), O_CLOEXEC);
-    if (fd < 0) {
-        if (lockFd >= 0)
-            ::close(lockFd);
+    struct stat folderStat {};
+    if (fstat(writer.folderFd_, &folderStat) != 0 || NobodyMayWrite(folderStat) ||
+        faccessat(writer.folderFd_, ".", W_OK, 0) != 0) {
         return std::nullopt;
     }
-    fchmod(fd, mode);
-    return TextFileWriter(path, std::move(tempPath), fd, lockFd);
-}
 
-TextFileWriter::TextFileWriter(std::string path, std::string tempPath, int fd, int lockFd)
-    : path_(std::move(path)), tempPath_(std::move(tempPath)), fd_(fd), lockFd_(lockFd) {}
+    // What a save killed before it was done left under the leftover name goes
+    // now, while the target is locked.
+    const std::string leftover = writer.name_ + kLeftoverSuffix;
+    ::unlinkat(writer.folderFd_, leftover.c_str(), 0);
+    writer.fd_ = Calls()->OpenUnnamed(writer.folderFd_, 0666);
+    if (writer.fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR)) {
+        writer.fd_ = ::openat(writer.folderFd_, leftover.c_str(),
+                              O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0666);
+        writer.named_ = writer.fd_ >= 0;
+    }
+    if (writer.fd_ < 0)
+        return std::nullopt;
+    if (place->target)
+        KeepOwnerAndMode(writer.fd_, *place->target);
+    return writer;
+}
 
 TextFileWriter::TextFileWriter(TextFileWriter&& other) noexcept
-    : path_(std::move(other.path_)),
-      tempPath_(std::move(other.tempPath_)),
+    : folderFd_(std::exchange(other.folderFd_, -1)),
+      name_(std::move(other.name_)),
       fd_(std::exchange(other.fd_, -1)),
-      lockFd_(std::exchange(other.lockFd_, -1)) {
-    other.tempPath_.clear();
-}
+      named_(std::exchange(other.named_, false)),
+      lockFd_(std::exchange(other.lockFd_, -1)),
+      found_(other.found_) {}
 
 TextFileWriter::~TextFileWriter() {
     Discard();
@@ -394,12 +576,27 @@ void TextFileWriter::Discard() noexcept {
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
-    if (!tempPath_.empty())
-        ::unlink(tempPath_.c_str());
-    tempPath_.clear();
-    if (lockFd_ >= 0)
-        ::close(lockFd_);
-    lockFd_ = -1;
+    if (named_)
+        ::unlinkat(folderFd_, (name_ + kLeftoverSuffix).c_str(), 0);
+    named_ = false;
+    for (int* fd : {&lockFd_, &folderFd_}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
+}
+
+std::optional<TextFileReader> TextFileWriter::ReadFound() const {
+    if (!found_.exists || folderFd_ < 0)
+        return std::nullopt;
+    // The writer's own exclusive lock already keeps other writers out.
+    UniqueFd fd(::openat(folderFd_, name_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY));
+    struct stat st {};
+    if (!fd || fstat(fd.Get(), &st) != 0 || StampOf(st) != found_)
+        return std::nullopt;
+    TextFileReader reader(fd.Release());
+    reader.stamp_ = found_;
+    return reader;
 }
 
 void TextFileWriter::WriteLine(std::string_view text) {
@@ -417,7 +614,7 @@ void TextFileWriter::WriteLine(std::string_view text) {
     line += "\r\n";
     std::size_t done = 0;
     while (done < line.size()) {
-        const ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
+        const ssize_t n = Calls()->Write(fd_, line.data() + done, line.size() - done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -429,20 +626,52 @@ void TextFileWriter::WriteLine(std::string_view text) {
     }
 }
 
-void TextFileWriter::Commit() {
-    const bool synced = fsync(fd_) == 0;
-    int error = synced ? 0 : errno;
-    if (::close(fd_) != 0 && error == 0)
+int TextFileWriter::Link(const std::string& name) const {
+    // Linking through /proc needs no privilege; AT_EMPTY_PATH is for systems
+    // without /proc, where only privileged processes may use it.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    if (::linkat(AT_FDCWD, self.c_str(), folderFd_, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+    if (errno == ENOENT && ::linkat(fd_, "", folderFd_, name.c_str(), AT_EMPTY_PATH) == 0)
+        return 0;
+    return errno;
+}
+
+int TextFileWriter::PutInPlace() {
+    const std::string leftover = name_ + kLeftoverSuffix;
+    if (!named_) {
+        // A new file takes its name at once; one that replaces another goes
+        // under the leftover name first, since a link cannot replace a name.
+        if (!found_.exists)
+            return Link(name_);
+        int error = Link(leftover);
+        if (error == EEXIST && ::unlinkat(folderFd_, leftover.c_str(), 0) == 0)
+            error = Link(leftover);
+        if (error != 0)
+            return error;
+        named_ = true;
+    }
+    if (::renameat(folderFd_, leftover.c_str(), folderFd_, name_.c_str()) != 0)
+        return errno;
+    named_ = false;
+    return 0;
+}
+
+FileStamp TextFileWriter::Commit() {
+    int error = fsync(fd_) == 0 ? 0 : errno;
+    if (error == 0)
+        error = PutInPlace();
+    struct stat st {};
+    if (error == 0 && fstat(fd_, &st) != 0)
         error = errno;
-    fd_ = -1;
-    if (error == 0 && std::rename(tempPath_.c_str(), path_.c_str()) != 0)
+    if (error == 0 && ::close(std::exchange(fd_, -1)) != 0)
         error = errno;
     if (error != 0) {
         Discard();
         throw EInOutError::FromErrno(error);
     }
-    tempPath_.clear();
     Discard();
+    return StampOf(st);
 }
 
 }  // namespace kovra

@@ -11,9 +11,21 @@
 // uses costs neither time nor memory; a line itself is read whole, whatever its
 // length.
 //
-// Writing: lines end with CR LF. The new content goes to a temporary file beside
-// the target, which replaces the target only once everything is written and
-// flushed, so a failed save never damages the old file.
+// Writing: lines end with CR LF. The new content goes to an unnamed temporary
+// file in the target's folder, which takes the target's place only once
+// everything is written and flushed, so a failed save never damages the old
+// file and a save killed part-way leaves nothing behind. Where the file system
+// has no unnamed files, and for the moment between linking the new file in and
+// renaming it over the target, the new content lies under the name
+// "<target>.kovra-new"; the next save of the target removes such a leftover.
+//
+// Links: a file name that is a symbolic link is followed only to a plain file
+// inside the file's folder or a folder below it; the kernel checks each step
+// (openat2 with RESOLVE_BENEATH), and where it cannot, no link is followed. A
+// link that leads out of the folder, or whose target is missing, counts as a
+// file that cannot be opened or created. Saving through a link inside the
+// folder replaces the file it leads to, in that file's own folder, and keeps
+// the link.
 //
 // Locks: a reader holds a shared lock and a writer an exclusive one on the target
 // while they work. Only a lock that another process holds stops them; a file
@@ -30,9 +42,9 @@
 
 namespace kovra {
 
-// The system calls through which text files lock and read, replaceable so that
-// tests can make them fail as file systems and disks do. The base class makes
-// the real calls.
+// The system calls through which text files lock, read and write, replaceable so
+// that tests can make them fail or slow them down as file systems and disks do.
+// The base class makes the real calls.
 class FileCalls {
 public:
     virtual ~FileCalls() = default;
@@ -40,11 +52,29 @@ public:
     virtual int Lock(int fd, int operation);
     // read(fd, buffer, size): the number of bytes read, or -1 with errno set.
     virtual ssize_t Read(int fd, void* buffer, std::size_t size);
+    // write(fd, buffer, size): the number of bytes written, or -1 with errno set.
+    virtual ssize_t Write(int fd, const void* buffer, std::size_t size);
+    // openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode): an unnamed
+    // file in the folder, or -1 with errno set (EOPNOTSUPP where the file
+    // system has none).
+    virtual int OpenUnnamed(int folderFd, mode_t mode);
 };
 
 // Installs calls (not owned) and returns the previous ones; nullptr restores the
 // real calls.
 FileCalls* SetFileCalls(FileCalls* calls);
+
+// Which file a name showed at one moment, and which content: every replacement
+// and every write gives a different stamp. A default stamp stands for no file.
+struct FileStamp {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0;
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
 
 // Why a file could not be opened for reading.
 enum class OpenFailure {
@@ -68,6 +98,9 @@ public:
     TextFileReader& operator=(TextFileReader&&) = delete;
     ~TextFileReader();
 
+    // The file as it was opened; a default stamp for the in-memory form.
+    const FileStamp& Stamp() const { return stamp_; }
+
     // The next text line; at the end of the file, the empty text. EInOutError on
     // a read error, the lines before it having been read.
     std::string ReadLine();
@@ -76,6 +109,7 @@ public:
     std::string ReadNumber(std::size_t maxLength);
 
 private:
+    friend class TextFileWriter;
     explicit TextFileReader(int fd);
     // Makes at least one unread byte available unless the file has ended.
     bool Fill();
@@ -91,6 +125,7 @@ private:
     std::string buffer_;  // the chunk being read, consumed up to pos_
     std::size_t pos_ = 0;
     bool ended_ = false;  // the end of the file or a Ctrl-Z was reached
+    FileStamp stamp_;
 };
 
 // Number syntax of the data files; both throw EInOutError "Invalid numeric input".
@@ -103,30 +138,46 @@ std::int32_t ParseFileInteger(std::string_view text);
 class TextFileWriter {
 public:
     // Prepares to replace the file at path; nothing when it cannot be written:
-    // a missing or read-only folder, a target no one may write, or a target
-    // that another process holds for writing.
+    // a missing or read-only folder, a target no one may write, a target that
+    // another process holds for writing, or a link that leads out of the folder
+    // or nowhere. The writer holds its exclusive lock on the target until it is
+    // committed or dropped.
     static std::optional<TextFileWriter> Create(const std::string& path);
     TextFileWriter(TextFileWriter&& other) noexcept;
     TextFileWriter& operator=(TextFileWriter&&) = delete;
-    ~TextFileWriter();  // a writer that was not committed removes its temporary file
+    ~TextFileWriter();  // a writer that was not committed leaves the target as it was
+
+    // The file that the writer replaces, as it is now, under the writer's lock; a
+    // default stamp when there is none yet.
+    const FileStamp& Found() const { return found_; }
+    // Reads that file, for the lines a save keeps; nothing when there is none or
+    // it cannot be read.
+    std::optional<TextFileReader> ReadFound() const;
 
     // Writes text followed by CR LF; EInOutError on an output error. Text that
     // holds a CR, an LF or a Ctrl-Z would not read back as one line: it is
     // refused with EInOutError, nothing of it is written and the save is given
     // up, leaving the target as it was.
     void WriteLine(std::string_view text);
-    // Flushes the temporary file to disk and renames it over the target;
-    // EInOutError on failure, the target then being left as it was.
-    void Commit();
+    // Flushes the new content to disk and puts it in the target's place; the
+    // stamp of the new file. EInOutError on failure, the target then being left
+    // as it was.
+    FileStamp Commit();
 
 private:
-    TextFileWriter(std::string path, std::string tempPath, int fd, int lockFd);
+    TextFileWriter() = default;
     void Discard() noexcept;
+    // Links the new content under name in the target's folder; 0 or the error.
+    int Link(const std::string& name) const;
+    // Puts the written, flushed content in the target's place; 0 or the error.
+    int PutInPlace();
 
-    std::string path_;
-    std::string tempPath_;
-    int fd_ = -1;
+    int folderFd_ = -1;   // the folder the target lies in
+    std::string name_;    // the target's name in that folder
+    int fd_ = -1;         // the new content
+    bool named_ = false;  // the new content lies under the leftover name
     int lockFd_ = -1;
+    FileStamp found_;
 };
 
 }  // namespace kovra

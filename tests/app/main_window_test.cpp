@@ -296,6 +296,37 @@ private slots:
         QCOMPARE(test::ReadFileBytes("money.vlt"), std::string(kWorkedExample));
     }
 
+    // "&Exit" from a run that changed nothing of the selection leaves a
+    // settings file that another program wrote meanwhile as it is; a change of
+    // the decimals writes the whole selection, and without another writer the
+    // four lines replace the file as always.
+    void exitKeepsAnotherProgramsNewerSettingsFile_data() {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("meanwhile");  // what another program writes, if anything
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QString>("end");
+        const QString example = kWorkedExample;
+        const QString other = "Yen\r\n 1.30960000000000E+0002\r\n0\r\nFlgjapan.ico\r\n";
+        QTest::newRow("no change") << example << other << 2 << other;
+        QTest::newRow("decimals changed")
+            << example << other << 4 << QString(example).replace("\r\n2\r\n", "\r\n4\r\n");
+        QTest::newRow("no other writer") << example + "fifth\r\n" << QString() << 2 << example;
+    }
+    void exitKeepsAnotherProgramsNewerSettingsFile() {
+        QFETCH(QString, start);
+        QFETCH(QString, meanwhile);
+        QFETCH(int, decimals);
+        QFETCH(QString, end);
+        test::WriteFileBytes("money.vlt", start.toStdString());
+        Start();
+        if (!meanwhile.isEmpty())
+            test::WriteFileBytes("money.vlt", meanwhile.toStdString());
+        form->UpDown1->setValue(decimals);
+        form->Exit1->trigger();
+        QCOMPARE(test::ReadFileBytes("money.vlt"), end.toStdString());
+        QVERIFY(!form->isVisible());
+    }
+
     void readOnlySettingsFileIsKept() {
         test::WriteFileBytes("money.vlt", kWorkedExample);
         chmod("money.vlt", 0444);

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/textfile.h"
 #include "tests/support/bytes_read.h"
+#include "tests/support/data_file_process.h"
 #include "tests/support/work_dir.h"
 #include "tests/support/worked_example.h"
 
@@ -155,6 +158,99 @@ TEST(SettingsFile, PaddedFileIsReadOnlyAsFarAsItsFourLines) {
     EXPECT_EQ(selection.Rate, ToReal48(ParseFileReal("1.93626999999955E+0003")));
     EXPECT_EQ(selection.Decimals, 2);
     EXPECT_EQ(selection.FlagFile, "Flgitaly.ico");
+}
+
+// Two programs at once, each a process of its own: a save from a program that
+// changed nothing of the selection since it last read or wrote the file leaves
+// another program's newer file alone; any change of its own writes its whole
+// selection. When no other program wrote the file, a save writes the four
+// lines as it always does, and a fifth line goes.
+TEST(SettingsFile, ASaveWithoutAChangeLeavesAnotherProgramsNewerFileAlone) {
+    struct Step {
+        int program;          // 0 or 1; -1: the test itself writes the file
+        std::string command;  // or the bytes it writes
+    };
+    struct Case {
+        const char* what;
+        std::string start;
+        std::vector<Step> steps;
+        std::string end;
+    };
+    // The four lines that "choose NAME" and the given decimals give.
+    const auto chosen = [](const std::string& name, int decimals) {
+        return name + "\r\n" + RateLine(ToReal48(2)) + "\r\n" + std::to_string(decimals) + "\r\n" +
+               name + ".ico\r\n";
+    };
+    const std::string example = test::kWorkedExample;
+    std::string threeDecimals = example;
+    threeDecimals.replace(threeDecimals.find("\r\n2\r\n"), 5, "\r\n3\r\n");
+    const Case cases[] = {
+        {"the other chose the Yen, this one exits",
+         example,
+         {{0, "load-settings"},
+          {1, "load-settings"},
+          {1, "choose Yen"},
+          {1, "save-settings"},
+          {0, "save-settings"}},
+         chosen("Yen", 2)},
+        {"both chose: the later choice",
+         example,
+         {{0, "load-settings"},
+          {1, "load-settings"},
+          {1, "choose Yen"},
+          {1, "save-settings"},
+          {0, "choose Lira"},
+          {0, "save-settings"}},
+         chosen("Lira", 2)},
+        {"this one changed the decimals: its whole selection",
+         example,
+         {{0, "load-settings"},
+          {1, "load-settings"},
+          {1, "choose Yen"},
+          {1, "save-settings"},
+          {0, "decimals 3"},
+          {0, "save-settings"}},
+         threeDecimals},
+        {"a file written by hand meanwhile",
+         example,
+         {{0, "load-settings"}, {-1, example + "fifth\r\n"}, {0, "save-settings"}},
+         example + "fifth\r\n"},
+        {"no other writer: the fifth line goes",
+         example + "fifth\r\n",
+         {{0, "load-settings"}, {0, "save-settings"}},
+         example},
+        {"no file at first, made by the other meanwhile",
+         "",
+         {{0, "load-settings"}, {1, "choose Yen"}, {1, "save-settings"}, {0, "save-settings"}},
+         chosen("Yen", 0)},
+        {"a save after a save of its own",
+         example,
+         {{0, "load-settings"},
+          {0, "choose Yen"},
+          {0, "save-settings"},
+          {0, "decimals 4"},
+          {0, "save-settings"}},
+         chosen("Yen", 4)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempWorkDir dir;
+        if (!c.start.empty())
+            test::WriteFileBytes(kSettingsFileName, c.start);
+        test::DataFileProcess programs[2];
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(std::to_string(step.program) + ": " + step.command);
+            if (step.program < 0) {
+                test::WriteFileBytes(kSettingsFileName, step.command);
+                continue;
+            }
+            const std::string answer = programs[step.program].Ask(step.command);
+            EXPECT_TRUE(answer == "ok" || answer == "saved" || answer == "loaded" ||
+                        (answer == "not found" && c.start.empty()))
+                << answer;
+        }
+        EXPECT_EQ(test::ReadFileBytes(kSettingsFileName), c.end);
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -192,11 +193,13 @@ private slots:
         StartWithTheLira();
         Choose("SysTray1");
         ChooseFromIconMenu("Visualizza1");
-        test::WriteFileBytes("money.vlt", "old");
+        form->UpDown1->setValue(3);  // a change that "&Exit" saves
         shell->Clear();
 
         Choose("Exit1");
-        QCOMPARE(test::ReadFileBytes("money.vlt"), std::string(test::kWorkedExample));
+        std::string saved = test::kWorkedExample;
+        saved.replace(saved.find("\r\n2\r\n"), 5, "\r\n3\r\n");
+        QCOMPARE(test::ReadFileBytes("money.vlt"), saved);
         QVERIFY(!form->isVisible());
         QVERIFY(!form->TrayIcon1->Active());
         QCOMPARE(shell->Log(), std::string("delete"));

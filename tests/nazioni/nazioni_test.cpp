@@ -353,19 +353,24 @@ private slots:
             QCOMPARE(test::ReadFileBytes("nazioni.vlt"), rates);
         }
 
-        // A box the user changed is what they asked for: the close saves, and
-        // while the file is still held the texts wait for the next close.
+        // A box the user changed is what they asked for: the close saves it, and
+        // while the file is still out of reach the texts wait for the next close.
+        // The lines the user did not change keep the file's text; a looping link
+        // is never written through, and once it is gone the table makes a file.
         messages->Clear();
         WithTable([](TFormNazioni& table) { table.edSpagna->setText("166"); });
-        if (cause != 2) {
-            QCOMPARE(messages->messages, (std::vector<std::string>{kNotFound, kNotFound}));
+        QCOMPARE(messages->messages, (std::vector<std::string>{kNotFound, kNotFound}));
+        QCOMPARE(entries(), before);
+        close(lockFd);
+        calls.reset();
+        if (cause == 2) {
+            std::filesystem::remove("nazioni.vlt");
+        } else {
             QCOMPARE(test::ReadFileBytes("nazioni.vlt"), rates);
-            close(lockFd);
-            calls.reset();
-            messages->Clear();
-            QCOMPARE(ShownTexts()[4], std::string("166"));
         }
-        std::string expected = kDefaultRates;
+        messages->Clear();
+        QCOMPARE(ShownTexts()[4], std::string("166"));
+        std::string expected = cause == 2 ? std::string(kDefaultRates) : rates;
         expected.replace(expected.find("166,386"), 7, "166");
         QCOMPARE(test::ReadFileBytes("nazioni.vlt"), expected);
     }
@@ -392,14 +397,15 @@ private slots:
         QCOMPARE(test::ReadFileBytes("nazioni.vlt"), rates);
     }
 
-    // The same with an error of the system itself: /proc/self/mem opens as a
-    // plain file, and reading it at address 0 fails with EIO.
-    void realReadErrorLeavesTheFileAlone() {
+    // A link to a system file out of the folder (/proc/self/mem, whose reads
+    // fail with EIO) is neither read nor written through: the file counts as
+    // one that cannot be opened, and the close leaves the link alone.
+    void linkOutOfTheFolderIsLeftAlone() {
         StartQuietly();
         std::filesystem::create_symlink("/proc/self/mem", "nazioni.vlt");
         QCOMPARE(ShownTexts(), DefaultRateTexts(","));
-        QCOMPARE(messages->errors, std::vector<std::string>{"I/O error 5."});
-        QVERIFY(messages->messages.empty());
+        QVERIFY(messages->errors.empty());
+        QCOMPARE(messages->messages, std::vector<std::string>{kNotFound});
         QVERIFY(std::filesystem::is_symlink("nazioni.vlt"));
         QCOMPARE(std::filesystem::read_symlink("nazioni.vlt").string(),
                  std::string("/proc/self/mem"));

@@ -9,10 +9,12 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/exceptions.h"
 #include "platform/textfile.h"
 #include "tests/support/bytes_read.h"
+#include "tests/support/data_file_process.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/injected_file_calls.h"
 #include "tests/support/work_dir.h"
@@ -197,6 +199,95 @@ TEST(RatesFile, UnwritableFileOrFolderIsLeftAsItWas) {
     EXPECT_FALSE(SaveRatesFile("locked/nazioni.vlt", texts));
     EXPECT_FALSE(FileExists("locked/nazioni.vlt"));
     EXPECT_TRUE(std::filesystem::is_empty("locked"));
+}
+
+// Two programs with the table open at once, each a process of its own: a save
+// writes the lines its program changed and keeps the file's current text in
+// the others, so neither undoes the other. When no other program wrote the
+// file, a save writes the whole table as it always does.
+TEST(RatesFile, TwoProgramsKeepEachOthersChanges) {
+    struct Step {
+        int program;          // 0 or 1; -1: the test itself writes the file
+        std::string command;  // or the bytes it writes
+    };
+    struct Case {
+        const char* what;
+        std::string start;
+        std::vector<Step> steps;
+        std::string end;
+    };
+    const std::string marco = "1,95583";
+    std::string bSaved = kDefaultFile;
+    bSaved.replace(bSaved.find(marco), marco.size(), "9,999");
+    std::string bothSaved = bSaved;
+    bothSaved.replace(bothSaved.find("0,71"), 4, "0,5");
+    std::string aLast = kDefaultFile;
+    aLast.replace(aLast.find(marco), marco.size(), "2");
+    const std::string handWritten = kDefaultFile + "a thirteenth line\r\n";
+    const Case cases[] = {
+        {"a close without an edit after another saved",
+         kDefaultFile,
+         {{0, "load-rates"},
+          {1, "load-rates"},
+          {1, "set-rate 3 9,999"},
+          {1, "save-rates"},
+          {0, "save-rates"}},
+         bSaved},
+        {"edits of different rows",
+         kDefaultFile,
+         {{0, "load-rates"},
+          {1, "load-rates"},
+          {1, "set-rate 3 9,999"},
+          {1, "save-rates"},
+          {0, "set-rate 6 0,5"},
+          {0, "save-rates"}},
+         bothSaved},
+        {"edits of one row: the later save's",
+         kDefaultFile,
+         {{0, "load-rates"},
+          {1, "load-rates"},
+          {1, "set-rate 3 9,999"},
+          {1, "save-rates"},
+          {0, "set-rate 3 2"},
+          {0, "save-rates"}},
+         aLast},
+        {"a file that another program wrote by hand, and no edit",
+         kDefaultFile,
+         {{0, "load-rates"}, {-1, handWritten}, {0, "save-rates"}},
+         handWritten},
+        {"no other writer: the table as always",
+         handWritten,
+         {{0, "load-rates"}, {0, "save-rates"}},
+         kDefaultFile},
+        {"no file at first, made by the other meanwhile",
+         "",
+         {{0, "load-rates"},
+          {1, "load-rates"},
+          {1, "set-rate 3 9,999"},
+          {1, "save-rates"},
+          {0, "set-rate 6 0,5"},
+          {0, "save-rates"}},
+         "\r\n\r\n\r\n9,999\r\n\r\n\r\n0,5\r\n\r\n\r\n\r\n\r\n\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempWorkDir dir;
+        if (!c.start.empty())
+            WriteFileBytes(kRatesFileName, c.start);
+        test::DataFileProcess programs[2];
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(std::to_string(step.program) + ": " + step.command);
+            if (step.program < 0) {
+                WriteFileBytes(kRatesFileName, step.command);
+                continue;
+            }
+            const std::string answer = programs[step.program].Ask(step.command);
+            EXPECT_TRUE(answer == "ok" || answer == "saved" || answer == "loaded" ||
+                        (answer == "not found" && c.start.empty()))
+                << answer;
+        }
+        EXPECT_EQ(ReadFileBytes(kRatesFileName), c.end);
+    }
 }
 
 TEST(RatesFile, WriteErrorKeepsTheOldFileWhole) {

@@ -8,12 +8,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <random>
+#include <set>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "nazioni/rates_file.h"
 #include "platform/exceptions.h"
 #include "tests/support/bytes_read.h"
+#include "tests/support/data_file_process.h"
 #include "tests/support/injected_file_calls.h"
 #include "tests/support/work_dir.h"
 
@@ -24,6 +30,14 @@ using test::FileExists;
 using test::ReadFileBytes;
 using test::TempWorkDir;
 using test::WriteFileBytes;
+
+// Every file, folder and link below the working directory.
+std::set<std::string> Entries() {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator("."))
+        names.insert(entry.path().lexically_relative(".").string());
+    return names;
+}
 
 TEST(TextFileReader, LineEndsAndEndOfFile) {
     struct Case {
@@ -245,6 +259,178 @@ TEST(TextFileWriter, ReplacesTheFileALinkPointsToAndKeepsTheLink) {
     writer->Commit();
     EXPECT_TRUE(std::filesystem::is_symlink("f.txt"));
     EXPECT_EQ(ReadFileBytes("elsewhere/f.txt"), "new\r\n");
+}
+
+// A data file that is a link is followed only to a plain file inside its
+// folder: saving replaces that file where it lies and keeps the link. Any other
+// link counts as a file that cannot be opened or created, and nothing is
+// written anywhere.
+TEST(TextFiles, LinksAreFollowedOnlyToFilesInsideTheFolder) {
+    const TempWorkDir outsideDir;
+    const std::string outside = outsideDir.Path() + "/outside.txt";
+    const std::string outsideFolder = std::filesystem::path(outsideDir.Path()).filename();
+    struct Case {
+        std::string link;    // where f.txt points
+        std::string target;  // the file it leads to, if any
+        bool followed;
+    };
+    const Case cases[] = {
+        {"real.txt", "real.txt", true},
+        {"sub/real.txt", "sub/real.txt", true},
+        {"sub/../real.txt", "real.txt", true},
+        {"chain.txt", "real.txt", true},           // a link to a link inside
+        {"@/sub/real.txt", "sub/real.txt", true},  // an absolute path inside
+        {outside, outside, false},
+        {"../" + outsideFolder + "/outside.txt", outside, false},
+        {"sub/escape.txt", outside, false},  // a link inside to a link out
+        {"nowhere.txt", "", false},          // dangling, inside
+        {"/nonexistent/f.txt", "", false},   // dangling, outside
+        {"sub", "", false},                  // a folder
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        TempWorkDir dir;
+        WriteFileBytes(outside, "old\r\n");
+        std::filesystem::create_directory("sub");
+        WriteFileBytes("real.txt", "old\r\n");
+        WriteFileBytes("sub/real.txt", "old\r\n");
+        std::filesystem::create_symlink("real.txt", "chain.txt");
+        std::filesystem::create_symlink(outside, "sub/escape.txt");
+        std::string link = c.link;
+        if (link.starts_with('@'))
+            link.replace(0, 1, dir.Path());
+        std::filesystem::create_symlink(link, "f.txt");
+        const std::set<std::string> before = Entries();
+
+        auto reader = TextFileReader::Open("f.txt");
+        EXPECT_EQ(bool(reader), c.followed);
+        if (reader) {
+            EXPECT_EQ(reader->ReadLine(), "old");
+        }
+        reader.reset();
+
+        auto writer = TextFileWriter::Create("f.txt");
+        EXPECT_EQ(bool(writer), c.followed);
+        if (writer) {
+            writer->WriteLine("new");
+            writer->Commit();
+        }
+        if (!c.target.empty()) {
+            EXPECT_EQ(ReadFileBytes(c.target), c.followed ? "new\r\n" : "old\r\n");
+        }
+        EXPECT_EQ(std::filesystem::read_symlink("f.txt"), link);
+        EXPECT_EQ(Entries(), before);
+    }
+}
+
+// A replaced file keeps its owner, when the process may give it away, and its
+// permission bits, set-id bits included.
+TEST(TextFileWriter, KeepsAForeignOwnerAndMode) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root may give a file to another user";
+    struct Case {
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+    };
+    for (const Case& c : {Case{65534, 65534, 0640}, Case{65534, 0, 0604}, Case{0, 65534, 02660}}) {
+        SCOPED_TRACE(std::to_string(c.owner) + ":" + std::to_string(c.group) + " mode " +
+                     std::to_string(c.mode));
+        TempWorkDir dir;
+        WriteFileBytes("f.txt", "old\r\n");
+        ASSERT_EQ(chown("f.txt", c.owner, c.group), 0);
+        ASSERT_EQ(chmod("f.txt", c.mode), 0);
+        auto writer = TextFileWriter::Create("f.txt");
+        ASSERT_TRUE(writer);
+        writer->WriteLine("new");
+        writer->Commit();
+        struct stat st {};
+        ASSERT_EQ(stat("f.txt", &st), 0);
+        EXPECT_EQ(st.st_uid, c.owner);
+        EXPECT_EQ(st.st_gid, c.group);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        EXPECT_EQ(ReadFileBytes("f.txt"), "new\r\n");
+    }
+}
+
+// A save killed at any moment, by another process's kill -9, leaves the file
+// whole, old or new. It leaves no other file, but for the new content under
+// "<name>.kovra-new" when it was killed between linking that in and renaming it
+// over the file; the next save removes that.
+TEST(TextFileWriter, SaveKilledAtAnyMomentLeavesTheFileWholeAndNoDebris) {
+    TempWorkDir dir;
+    const auto content = [](int round) {
+        std::string bytes;
+        for (std::size_t line = 0; line < kRatesLineCount; ++line)
+            bytes += "r" + std::to_string(round) + "-" + std::to_string(line) + "\r\n";
+        return bytes;
+    };
+    WriteFileBytes(kRatesFileName, content(0));
+    const std::string leftover = std::string(kRatesFileName) + ".kovra-new";
+    const unsigned seed = std::random_device{}();
+    std::mt19937 random(seed);
+    // A slowed save of the twelve lines takes about 100 ms.
+    std::uniform_int_distribution<int> moment(0, 150);
+    std::string before = content(0);
+    for (int round = 1; round <= 20; ++round) {
+        const int ms = moment(random);
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", round " + std::to_string(round) +
+                     ", killed after " + std::to_string(ms) + " ms");
+        {
+            test::DataFileProcess saver;
+            ASSERT_EQ(saver.Ask("slow"), "ok");
+            for (std::size_t line = 0; line < kRatesLineCount; ++line) {
+                ASSERT_EQ(saver.Ask("set-rate " + std::to_string(line) + " r" +
+                                    std::to_string(round) + "-" + std::to_string(line)),
+                          "ok");
+            }
+            saver.Send("save-rates");
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            saver.Kill();
+        }
+        const std::string now = ReadFileBytes(kRatesFileName);
+        EXPECT_TRUE(now == before || now == content(round)) << now;
+        before = now;
+        std::set<std::string> entries = Entries();
+        if (entries.erase(leftover) == 1) {
+            EXPECT_EQ(ReadFileBytes(leftover), content(round));
+        }
+        EXPECT_EQ(entries, std::set<std::string>{kRatesFileName});
+    }
+
+    WriteFileBytes(leftover, "r1-0\r\n");  // as a save killed at that moment leaves it
+    test::DataFileProcess saver;
+    ASSERT_EQ(saver.Ask("load-rates"), "loaded");
+    ASSERT_EQ(saver.Ask("save-rates"), "saved");
+    EXPECT_EQ(Entries(), std::set<std::string>{kRatesFileName});
+    EXPECT_EQ(ReadFileBytes(kRatesFileName), before);
+}
+
+// Where the file system has no unnamed files, the new content is written under
+// "<name>.kovra-new" throughout: committed, that takes the file's place; given
+// up, it goes. Either way the folder holds the file alone.
+TEST(TextFileWriter, WithoutUnnamedFilesNoDebrisEither) {
+    for (const bool commit : {true, false}) {
+        SCOPED_TRACE(commit ? "committed" : "given up");
+        TempWorkDir dir;
+        WriteFileBytes("f.txt", "old\r\n");
+        ASSERT_EQ(chmod("f.txt", 0640), 0);
+        test::InjectedFileCalls calls;
+        calls.unnamedError = EOPNOTSUPP;
+        {
+            auto writer = TextFileWriter::Create("f.txt");
+            ASSERT_TRUE(writer);
+            writer->WriteLine("new");
+            EXPECT_EQ(Entries(), (std::set<std::string>{"f.txt", "f.txt.kovra-new"}));
+            if (commit)
+                writer->Commit();
+        }
+        EXPECT_EQ(ReadFileBytes("f.txt"), commit ? "new\r\n" : "old\r\n");
+        EXPECT_EQ(Entries(), std::set<std::string>{"f.txt"});
+        struct stat st {};
+        ASSERT_EQ(stat("f.txt", &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+    }
 }
 
 // A file that is not there is told apart from one that exists but cannot be

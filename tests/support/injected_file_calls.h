@@ -13,8 +13,10 @@
 namespace kovra::test {
 
 // Puts failing system calls in place of the text files' real ones for as long
-// as it lives: every lock fails with lockError (0: locks work), and reads fail
-// with readError once readErrorAfter bytes have been read (never when unset).
+// as it lives: every lock fails with lockError (0: locks work), reads fail with
+// readError once readErrorAfter bytes have been read (never when unset), and
+// unnamed files cannot be made, with unnamedError, where it is set (as on file
+// systems that have none).
 class InjectedFileCalls : public FileCalls {
 public:
     InjectedFileCalls() : previous_(SetFileCalls(this)) {}
@@ -24,6 +26,13 @@ public:
 
     int Lock(int fd, int operation) override {
         return lockError != 0 ? lockError : FileCalls::Lock(fd, operation);
+    }
+
+    int OpenUnnamed(int folderFd, mode_t mode) override {
+        if (unnamedError == 0)
+            return FileCalls::OpenUnnamed(folderFd, mode);
+        errno = unnamedError;
+        return -1;
     }
 
     ssize_t Read(int fd, void* buffer, std::size_t size) override {
@@ -40,6 +49,7 @@ public:
     }
 
     int lockError = 0;
+    int unnamedError = 0;
     std::optional<std::size_t> readErrorAfter;
     int readError = EIO;
 
