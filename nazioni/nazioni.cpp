@@ -190,6 +190,9 @@ void TFormNazioni::CreateComponents() {
         previous = edits_[kTabOrder[i]];
     }
     setTabOrder(previous, edFreeName);
+
+    for (QLineEdit* edit : edits_)
+        ConnectHandler(edit, &QLineEdit::textChanged, this, &TFormNazioni::PrepareDisplayLossSave);
 }
 
 void TFormNazioni::NameRow(std::size_t row, const QString& name) {
@@ -241,9 +244,11 @@ bool TFormNazioni::Changed() const {
 
 void TFormNazioni::FormCreate() {
     LoadRates();
+    PrepareDisplayLossSave();
 }
 
 void TFormNazioni::FormClose() {
+    PrepareDisplayLossSave();
     SaveRates();
 }
 
@@ -342,10 +347,29 @@ void TFormNazioni::LoadRates() {
         ShowMessage(kRatesNotFound);
 }
 
-void TFormNazioni::SaveRates() {
+bool TFormNazioni::KeepsFile() const {
     // The rates in a file that could not be read are never replaced by texts the
     // user did not write.
-    if (keepFile_ && !Changed())
+    return keepFile_ && !Changed();
+}
+
+void TFormNazioni::PrepareDisplayLossSave() {
+    // The save may run on any thread, as the process ends: it holds the texts
+    // themselves, and shows nothing, since no window can be shown any more.
+    if (closed_ || KeepsFile()) {
+        displayLoss_.Set(nullptr);
+        return;
+    }
+    displayLoss_.Set([texts = Texts()] {
+        try {
+            SaveRatesFile(kRatesFileName, texts);
+        } catch (...) {
+        }
+    });
+}
+
+void TFormNazioni::SaveRates() {
+    if (KeepsFile())
         return;
     const RateTexts texts = Texts();
     // Kept until they are safely on disk.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "nazioni/rates_file.h"
+#include "platform/display_loss.h"
 
 class QAbstractButton;
 class QCloseEvent;
@@ -89,6 +90,11 @@ private:
     void CreateComponents();
     void LoadRates();
     void SaveRates();
+    // Whether a close leaves the rates file alone.
+    bool KeepsFile() const;
+    // Makes ready the save that runs if the program ends because the display
+    // server went away: what a close would save now, nothing after a close.
+    void PrepareDisplayLossSave();
     // Shows the twelve texts and remembers them as loaded.
     void SetTexts(const RateTexts& texts);
     // Whether a box shows something other than what it was loaded with.
@@ -109,6 +115,7 @@ private:
     // The rates file exists but was not read whole: a close replaces it only
     // when the user changed a box.
     bool keepFile_ = false;
+    DisplayLossWork displayLoss_;
 };
 
 // The open currency table, set only while "&Nazioni" runs.
