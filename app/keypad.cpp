@@ -80,9 +80,9 @@ void TForm1::FormKeyPress(char key) {
 }
 
 void TForm1::SBOneClick(QAbstractButton* sender) {
-    std::string display = UpperDisplay();
-    Calculator::Append(display, CaptionOf(sender));
-    SetUpperDisplay(display);
+    const std::string caption = CaptionOf(sender);
+    upperDisplay_.Append(
+        [&caption](std::string& display) { Calculator::Append(display, caption); });
 }
 
 void TForm1::SpeedButton11Click(QAbstractButton*) {

@@ -119,6 +119,7 @@ void TForm1::CreateComponents() {
 
     stDisplay = Display(client, "stDisplay", 32, Qt::white);
     stDisplay->setAccessibleDescription("Importo");
+    upperDisplay_ = EntryDisplay(stDisplay);
     stDisplay1 = Display(client, "stDisplay1", 184, QColor(0, 255, 0));
     stDisplay1->setAccessibleDescription("Risultato");
 
@@ -323,12 +324,12 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 // --- Display helpers ---------------------------------------------------------
 
-std::string TForm1::UpperDisplay() const {
-    return Caption(stDisplay);
+std::string TForm1::UpperDisplay() {
+    return upperDisplay_.Text();
 }
 
 void TForm1::SetUpperDisplay(const std::string& text) {
-    stDisplay->setText(QString::fromStdString(text));
+    upperDisplay_.SetText(text);
 }
 
 }  // namespace kovra

@@ -23,6 +23,7 @@
 #include "app/calculator.h"
 #include "app/conversion.h"
 #include "app/settings.h"
+#include "platform/entry_display.h"
 
 class QAbstractButton;
 class QAction;
@@ -139,10 +140,11 @@ private:
     void CreateCopyCommands();
     void CreateTrayIcon();
     void Convert(Direction direction);
-    std::string UpperDisplay() const;
+    std::string UpperDisplay();
     void SetUpperDisplay(const std::string& text);
 
     Calculator calculator_;
+    EntryDisplay upperDisplay_;  // stDisplay's text
     bool activated_ = false;
     // money.vlt exists but could not be read at start, and no currency has been
     // saved since: "&Exit" leaves it alone.

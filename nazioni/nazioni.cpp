@@ -208,6 +208,9 @@ void TFormNazioni::CreateComponents() {
         previous = edits_[kTabOrder[i]];
     }
     setTabOrder(previous, edFreeName);
+
+    for (QLineEdit* edit : edits_)
+        ConnectHandler(edit, &QLineEdit::textChanged, this, &TFormNazioni::PrepareDisplayLossSave);
 }
 
 void TFormNazioni::NameRow(std::size_t row, const QString& name) {
@@ -258,9 +261,11 @@ ChangedLines TFormNazioni::LinesChanged() const {
 
 void TFormNazioni::FormCreate() {
     LoadRates();
+    PrepareDisplayLossSave();
 }
 
 void TFormNazioni::FormClose() {
+    PrepareDisplayLossSave();
     SaveRates();
 }
 
@@ -376,13 +381,33 @@ void TFormNazioni::LoadRates() {
         ShowMessage(kRatesNotFound);
 }
 
-void TFormNazioni::SaveRates() {
+bool TFormNazioni::KeepsFile() const {
     // The rates in a file that could not be read are never replaced by texts the
     // user did not write.
     const ChangedLines changed = LinesChanged();
-    if (keepFile_ && std::find(changed.begin(), changed.end(), true) == changed.end())
+    return keepFile_ && std::find(changed.begin(), changed.end(), true) == changed.end();
+}
+
+void TFormNazioni::PrepareDisplayLossSave() {
+    // The save may run on any thread, as the process ends: it holds the texts
+    // themselves, and shows nothing, since no window can be shown any more.
+    if (closed_ || KeepsFile()) {
+        displayLoss_.Set(nullptr);
+        return;
+    }
+    displayLoss_.Set([texts = Texts(), changed = LinesChanged(), seen = seen_] {
+        try {
+            SaveRatesFile(kRatesFileName, texts, changed, seen);
+        } catch (...) {
+        }
+    });
+}
+
+void TFormNazioni::SaveRates() {
+    if (KeepsFile())
         return;
     const RateTexts texts = Texts();
+    const ChangedLines changed = LinesChanged();
     // Kept until they are safely on disk.
     unsavedRates = {texts, changed, seen_};
     if (!SaveRatesFile(kRatesFileName, texts, changed, seen_)) {

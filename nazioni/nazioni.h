@@ -11,6 +11,7 @@
 #include <string>
 
 #include "nazioni/rates_file.h"
+#include "platform/display_loss.h"
 
 class QAbstractButton;
 class QCloseEvent;
@@ -92,6 +93,11 @@ private:
     void CreateComponents();
     void LoadRates();
     void SaveRates();
+    // Whether a close leaves the rates file alone.
+    bool KeepsFile() const;
+    // Makes ready the save that runs if the program ends because the display
+    // server went away: what a close would save now, nothing after a close.
+    void PrepareDisplayLossSave();
     // Shows the twelve texts and remembers them as loaded.
     void SetTexts(const RateTexts& texts);
     // Which boxes show something other than what they were loaded with, or
@@ -116,6 +122,7 @@ private:
     ChangedLines changedBefore_{};
     // The rates file as this opening read it; nothing when it could not be read.
     std::optional<FileStamp> seen_;
+    DisplayLossWork displayLoss_;
 };
 
 // The open currency table, set only while "&Nazioni" runs.

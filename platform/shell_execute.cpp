@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QTimer>
 #include <cstring>
 
@@ -26,6 +28,19 @@ constexpr int kLauncherAnswerMs = 5000;
 // xdg-open's exit code for a file that is not there; 0 is success, and every
 // other code means that nothing could open the file.
 constexpr int kXdgOpenFileMissing = 2;
+
+// The absolute folders of PATH, in order. A relative entry (".", an empty one,
+// "bin") names the working directory or a folder under it, which holds whatever
+// files happen to be there: no program is ever looked up in one.
+QStringList AbsoluteSearchPath() {
+    QStringList folders;
+    const QString path = QProcessEnvironment::systemEnvironment().value("PATH");
+    for (const QString& folder : path.split(QDir::listSeparator(), Qt::SkipEmptyParts)) {
+        if (QDir::isAbsolutePath(folder))
+            folders << folder;
+    }
+    return folders;
+}
 
 // Opens documents with the program the desktop associates with them, through
 // the freedesktop launcher xdg-open.
@@ -50,10 +65,20 @@ public:
 
 private:
     // Runs xdg-open on the absolute path, its one argument: no shell reads it and,
-    // starting with "/", it is never taken for an option.
+    // starting with "/", it is never taken for an option. The launcher is looked
+    // up in the absolute folders of PATH only, and it gets those folders alone as
+    // its PATH for the programs it runs in turn; none there: nothing can open
+    // the file.
     static std::intptr_t Launch(const QString& path) {
+        const QStringList folders = AbsoluteSearchPath();
+        const QString program = QStandardPaths::findExecutable("xdg-open", folders);
+        if (program.isEmpty())
+            return SE_ERR_NOASSOC;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("PATH", folders.join(QDir::listSeparator()));
         auto* launcher = new QProcess(QCoreApplication::instance());
-        launcher->setProgram("xdg-open");
+        launcher->setProgram(program);
+        launcher->setProcessEnvironment(environment);
         launcher->setArguments({path});
         // Nothing to read from us; what it reports goes to our error output.
         launcher->setStandardInputFile(QProcess::nullDevice());

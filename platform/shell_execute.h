@@ -31,13 +31,13 @@ ShellExecutor* SetShellExecutor(ShellExecutor* executor);
 // Runs the shell's action on file. A null operation (or "open") is the default
 // action: file is resolved against directory (empty or null: the working
 // directory); a missing file gives SE_ERR_FNF and nothing else happens; otherwise
-// the desktop's launcher opens the file (never through a command line) and the
-// result is what it reports: SE_OK once a program shows the file, SE_ERR_NOASSOC
-// when no program could (no launcher, no program for the file, or the program
-// failed). The wait for that answer is bounded to a few seconds; a launcher that
-// is still busy by then counts as showing the file. Any other operation gives
-// SE_ERR_NOASSOC. Parameters and the show command are left to the desktop and
-// not used for documents; owner is not used.
+// the desktop's launcher, found in the absolute folders of PATH alone, opens the
+// file (never through a command line) and the result is what it reports: SE_OK
+// once a program shows the file, SE_ERR_NOASSOC when no program could (no
+// launcher, no program for the file, or the program failed). The wait for that answer is bounded to
+// a few seconds; a launcher that is still busy by then counts as showing the file. Any other
+// operation gives SE_ERR_NOASSOC. Parameters and the show command are left to the desktop and not
+// used for documents; owner is not used.
 std::intptr_t ShellExecute(HWND owner, const char* operation, const char* file,
                            const char* parameters, const char* directory, int showCommand);
 

@@ -66,6 +66,17 @@ QString Elided(std::string_view text, const QFont& font, int width) {
     return QFontMetrics(font).elidedText(ShownText(text), Qt::ElideMiddle, std::max(width, 0));
 }
 
+// The end of a one-line text that a room width pixels wide can show, and one
+// character more: however long the text grows, drawing it costs the same.
+QString VisibleEnd(const QString& text, const QFontMetrics& metrics, int width) {
+    qsizetype start = text.size();
+    for (int used = 0; start > 0 && used <= width;)
+        used += metrics.horizontalAdvance(text.at(--start));
+    if (start > 0 && text.at(start).isLowSurrogate())
+        --start;
+    return text.sliced(start);
+}
+
 // A label that draws its text at its alignment within its frame, whatever the
 // text's width, clipped to the frame: a right-aligned text wider than the label is
 // cut on the left, so its end stays in view.
@@ -80,7 +91,9 @@ protected:
         const QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
         painter.setClipRect(room);
         const int flags = static_cast<int>(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0);
-        style()->drawItemText(&painter, room, flags, palette(), isEnabled(), text(),
+        const bool endInView = !wordWrap() && (alignment() & Qt::AlignRight);
+        style()->drawItemText(&painter, room, flags, palette(), isEnabled(),
+                              endInView ? VisibleEnd(text(), fontMetrics(), room.width()) : text(),
                               foregroundRole());
     }
 };
@@ -256,9 +269,15 @@ QLabel* AutoSizeLabel(QWidget* parent, const char* name, int left, int top,
 QLabel* StaticText(QWidget* parent, const char* name, int left, int top, int width, int height,
                    Qt::Alignment alignment) {
     auto* text = Place(new StaticTextLabel(parent), name, left, top, width, height);
+    // Its size is the layout's, whatever its text: a new text asks for no new layout.
+    text->setFixedSize(width, height);
     text->setTextFormat(Qt::PlainText);
     text->setAlignment(alignment);
     text->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    // Its text holds no links and is not selected: otherwise the label lays out
+    // a document of its whole text for every key that reaches it. (This sets
+    // the focus policy too, so it comes first.)
+    text->setTextInteractionFlags(Qt::NoTextInteraction);
     text->setFocusPolicy(Qt::StrongFocus);
     return text;
 }

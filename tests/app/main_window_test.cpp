@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -158,6 +159,63 @@ private slots:
         QTest::keyClicks(form->stDisplay, "*2");
         QTest::keyClick(form->stDisplay, Qt::Key_Enter);
         QCOMPARE(Text(form->stDisplay), std::string("29,5"));
+    }
+
+    // A key appends to whatever the display shows: typed before, a result, a
+    // text set there by another part of the program, a flood of 20,000 digits.
+    void keysAppendToWhatTheDisplayShows_data() {
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<QString>("plusTwo");  // after "+2" and Enter
+        const QString flood = QString("0").repeated(19'999) + "7";
+        QTest::newRow("cleared from elsewhere") << ""
+                                                << "12"
+                                                << "12"
+                                                << "14";
+        QTest::newRow("typed before") << ""
+                                      << "12.5"
+                                      << "12,5"
+                                      << "14,5";
+        QTest::newRow("a result") << ""
+                                  << "2+3\r7"
+                                  << "57"
+                                  << "59";
+        QTest::newRow("set from elsewhere") << "5"
+                                            << "7"
+                                            << "57"
+                                            << "59";
+        QTest::newRow("typed flood") << "" << flood << flood << "9";
+        QTest::newRow("after a long entry") << flood << "1" << flood + "1"
+                                            << "73";
+    }
+    void keysAppendToWhatTheDisplayShows() {
+        QFETCH(QString, shown);
+        QFETCH(QString, typed);
+        QFETCH(QString, display);
+        QFETCH(QString, plusTwo);
+        Start();
+        QTest::keyClicks(form->stDisplay, "98");
+        form->stDisplay->setText(shown);
+        QTest::keyClicks(form->stDisplay, typed);
+        QCOMPARE(form->stDisplay->text(), display);
+        // The program still answers, and "=" works on what was typed.
+        QTest::keyClicks(form->stDisplay, "+2\r");
+        QCOMPARE(form->stDisplay->text(), plusTwo);
+        QVERIFY(messages->errors.empty());
+    }
+
+    // Only the end of a display's text can be seen; a long text shows the same
+    // end as its last few characters do.
+    void longDisplayShowsItsEnd() {
+        Start();
+        const QString end = "1234567890123456789012345";  // wider than the display
+        form->stDisplay->setText(QString("9").repeated(20'000) + end);
+        const QImage longText = form->stDisplay->grab().toImage();
+        form->stDisplay->setText(end);
+        QCOMPARE(form->stDisplay->grab().toImage(), longText);
+        form->stDisplay->setText(end.right(2));
+        QVERIFY(form->stDisplay->grab().toImage() != longText);
     }
 
     void decimalKeyFollowsTheLocale() {

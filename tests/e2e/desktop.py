@@ -115,6 +115,12 @@ class Processes:
         if process is not None:
             stop_group(process, grace)
 
+    def kill(self, name):
+        """SIGKILL to the named process, as a crash would end it; waits for its end."""
+        process = self.running[name]
+        process.kill()
+        process.wait(timeout=10)
+
     def stop_all(self):
         for name in reversed(list(self.running)):
             self.stop(name)

@@ -112,15 +112,15 @@ class EndToEnd:
         self.shot(step)
         self.check(status == 0, f"{command} ends the program with status 0 (got {status})")
 
-    def check_table_saved(self, kovra, rate, settings):
-        """After "Chiudi" with the currency table open and the Lira's rate edited to
-        rate: the table saved its rates through its own close handling, and
-        money.vlt is as settings (a snapshot) says."""
+    def check_table_saved(self, kovra, rate, settings, ended_by="\"Chiudi\""):
+        """After the program ended (by "Chiudi", or as ended_by says) with the
+        currency table open and the Lira's rate edited to rate: the table saved
+        its rates, and money.vlt is as settings (a snapshot) says."""
         rates = (kovra.workdir / "nazioni.vlt").read_bytes()
         self.check(rates == rates_file([rate] + DEFAULT_RATE_LINES[1:]),
-                   f"the table closed by \"Chiudi\" saved its rates ({rates!r})")
+                   f"the table ended by {ended_by} saved its rates ({rates!r})")
         self.check(snapshot(kovra.workdir / "money.vlt") == settings,
-                   "\"Chiudi\" leaves money.vlt untouched")
+                   f"{ended_by} leaves money.vlt untouched")
 
     def menu_on_screen(self, box):
         """The icon's menu as box of the screen shows it, drawn by a tray host or

@@ -12,7 +12,8 @@ import shlex
 import subprocess
 
 from desktop import Failure, stop_group, wait_for
-from layout import LOCALE, MAIN_CLIENT
+from layout import ED_ITALIA, LOCALE, MAIN_CLIENT
+from screen import text_in
 
 
 class Kovra:
@@ -157,3 +158,15 @@ class XKovra(Kovra):
         y = popup["y"] + popup["h"] * (2 * item + 1) // (2 * count)
         self.desktop.click(x, y)
         self.wait_gone("the menu", popup["id"])
+
+    def edit_rate(self, table, text):
+        """Types text over the Lira row's rate in the currency table, as the user
+        would, and waits until the edit box shows it (read from the screen). Tab
+        then takes the text cursor, which reads as a letter, to the next box."""
+        self.desktop.click(*self.at(table, ED_ITALIA))
+        self.desktop.key("ctrl+a")
+        self.desktop.type(text)
+        self.desktop.key("Tab")
+        inside = (*self.at(table, ED_ITALIA, 2, 2), ED_ITALIA[2] - 4, ED_ITALIA[3] - 4)
+        wait_for("the edited rate on the screen",
+                 lambda: text_in(self.test.scratch_shot(), inside, one_line=True) == text)

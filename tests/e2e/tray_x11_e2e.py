@@ -28,7 +28,7 @@ import time
 
 from desktop import Failure, wait_for, wait_single, wait_steady
 from harness import EndToEnd, main, snapshot
-from layout import (CAPTION, ED_ITALIA, HELP_MENU, LIRA_CHOSEN, MAIN_MENU, README_MISSING,
+from layout import (CAPTION, HELP_MENU, LIRA_CHOSEN, MAIN_MENU, README_MISSING,
                     README_NOT_OPENED, TITLE, TRAY_MENU)
 from program import XKovra
 from screen import text_in
@@ -111,18 +111,6 @@ class TrayTest(EndToEnd):
         self.choose(kovra, popup, "Chiudi")
         self.check_ended(kovra, "\"Chiudi\"", "after-chiudi")
 
-    def edit_rate(self, kovra, table, text):
-        """Types text over the Lira row's rate, as the user would, and waits until
-        the edit box shows it (read from the screen). Tab then takes the text
-        cursor, which reads as a letter, to the next box."""
-        self.desktop.click(*kovra.at(table, ED_ITALIA))
-        self.desktop.key("ctrl+a")
-        self.desktop.type(text)
-        self.desktop.key("Tab")
-        inside = (*kovra.at(table, ED_ITALIA, 2, 2), ED_ITALIA[2] - 4, ED_ITALIA[3] - 4)
-        wait_for("the edited rate on the screen",
-                 lambda: text_in(self.scratch_shot(), inside, one_line=True) == text)
-
     # --- XEmbed tray: a modal dialog open -------------------------------------
 
     def about_open(self):
@@ -159,7 +147,7 @@ class TrayTest(EndToEnd):
         self.check_normal(kovra)
         kovra.open_menu(MAIN_MENU.index("&Nazioni"), MAIN_MENU)
         table = kovra.wait_window("the currency table", "dialog", "Nazioni")
-        self.edit_rate(kovra, table, "1999,5")
+        kovra.edit_rate(table, "1999,5")
         self.shot("rate-edited")
         self.chiudi_ends(kovra, self.tray_menu(kovra, "tray-menu-over-table"))
         self.check_table_saved(kovra, b"1999,5", settings)
@@ -340,7 +328,7 @@ class TrayTest(EndToEnd):
         # The currency table open with an edited rate: the menu still works.
         kovra.open_menu(MAIN_MENU.index("&Nazioni"), MAIN_MENU)
         table = kovra.wait_window("the currency table", "dialog", "Nazioni")
-        self.edit_rate(kovra, table, "2100")
+        kovra.edit_rate(table, "2100")
         sni.menu_click(item, "Visualizza")
         wait_for("the table to become active",
                  lambda: desktop.active_window() == int(table["id"]), timeout=5)

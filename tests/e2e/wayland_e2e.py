@@ -116,6 +116,22 @@ class WaylandKovra(Kovra):
             self.desktop.key("Down")
         self.desktop.key("Return")
 
+    def open_table(self):
+        self.choose(MAIN_MENU.index("&Nazioni"))
+        return self.wait_window("the currency table", "Nazioni")
+
+    def type_rate(self, table, text):
+        """Types text over the Lira row's rate (pointer, then keyboard), and waits
+        until the box shows it; Tab takes the text cursor away first."""
+        self.desktop.click(*self.at(table, ED_ITALIA))
+        self.desktop.key("a", modifiers=("ctrl",))
+        self.desktop.type(text)
+        self.desktop.key("Tab")
+        self.desktop.park_pointer()
+        inside = self.box(table, ED_ITALIA)
+        wait_for("the typed rate on the screen",
+                 lambda: text_in(self.test.scratch_shot(), inside, one_line=True) == text)
+
 
 class WaylandTest(EndToEnd):
     NAME = "wayland"
@@ -136,22 +152,6 @@ class WaylandTest(EndToEnd):
         """The text of a display (light on black) of the main window, read from the screen."""
         return text_in(self.scratch_shot(), kovra.main_box(place), one_line=True,
                        light_on_dark=True)
-
-    def open_table(self, kovra):
-        kovra.choose(MAIN_MENU.index("&Nazioni"))
-        return kovra.wait_window("the currency table", "Nazioni")
-
-    def type_rate(self, kovra, table, text):
-        """Types text over the Lira row's rate (pointer, then keyboard), and waits
-        until the box shows it; Tab takes the text cursor away first."""
-        self.desktop.click(*kovra.at(table, ED_ITALIA))
-        self.desktop.key("a", modifiers=("ctrl",))
-        self.desktop.type(text)
-        self.desktop.key("Tab")
-        self.desktop.park_pointer()
-        inside = kovra.box(table, ED_ITALIA)
-        wait_for("the typed rate on the screen",
-                 lambda: text_in(self.scratch_shot(), inside, one_line=True) == text)
 
     # --- the main window, the keypad, the keyboard and the table ---------------
 
@@ -188,7 +188,7 @@ class WaylandTest(EndToEnd):
         self.check(True, f"\"Euro -> Lira\" shows 123 Euro as {LIRE_FOR_123} Lire")
 
         # The currency table is modal; it takes what the keyboard types.
-        table = self.open_table(kovra)
+        table = kovra.open_table()
         self.shot("table")
         _, _, width, height = kovra.content(table)
         self.check((width, height) == TABLE_CLIENT,
@@ -199,7 +199,7 @@ class WaylandTest(EndToEnd):
         wait_steady("the main window's display while the table is open",
                     lambda: self.signature(kovra, ST_DISPLAY), before, settle=0.5)
         self.check(True, "the table is modal: the main window's keypad takes no click")
-        self.type_rate(kovra, table, "2000")
+        kovra.type_rate(table, "2000")
         settings = kovra.workdir / "money.vlt"
         self.desktop.click(*kovra.at(table, LIRA_BUTTON))
         chosen = settings_with_rate(b" 2.00000000000000E+0003")
@@ -302,8 +302,8 @@ class WaylandTest(EndToEnd):
         self.shot("waybar-restarted")
 
         # The table open with a typed rate: the item's menu still works.
-        table = self.open_table(kovra)
-        self.type_rate(kovra, table, "2100")
+        table = kovra.open_table()
+        kovra.type_rate(table, "2100")
         sni.menu_click(item, "Visualizza")
         wait_for("the table to keep the focus",
                  lambda: (kovra.window("Nazioni") or {}).get("focused"), timeout=5)
@@ -331,7 +331,7 @@ class WaylandTest(EndToEnd):
         self.check(black >= 0.9 * display[2] * display[3],
                    f"the upper display fills {display[2]} x {display[3]} screen pixels, twice "
                    f"its size ({black} black pixels)")
-        table = self.open_table(kovra)
+        table = kovra.open_table()
         self.shot("table")
         _, _, width, height = kovra.content(table)
         self.check((width, height) == TABLE_CLIENT,

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "app/main.h"
@@ -515,6 +516,23 @@ private slots:
         std::string expected = kDefaultRates;
         expected.replace(expected.find("166,386"), 7, "166");
         QCOMPARE(test::ReadFileBytes("nazioni.vlt"), expected);
+    }
+
+    // The display server going away while the table is open: the save made
+    // ready beforehand writes what a close would, run on another thread as Qt
+    // may run it; once the table has closed, nothing is written.
+    void displayLossSavesWhatACloseWould() {
+        StartQuietly();
+        std::string expected = kDefaultRates;
+        expected.replace(expected.find("166,386"), 7, "166");
+        WithTable([&](TFormNazioni& table) {
+            table.edSpagna->setText("166");
+            std::thread(DisplayLossWork::RunNow).join();
+            QCOMPARE(test::ReadFileBytes("nazioni.vlt"), expected);
+        });
+        test::WriteFileBytes("nazioni.vlt", "kept\r\n");
+        DisplayLossWork::RunNow();
+        QCOMPARE(test::ReadFileBytes("nazioni.vlt"), std::string("kept\r\n"));
     }
 
     // While the table is open the main window takes no click, and every other

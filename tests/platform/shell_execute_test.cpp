@@ -68,6 +68,41 @@ private slots:
 
     void noLauncherOpensNothing() { QCOMPARE(Open("ReadMe.txt"), SE_ERR_NOASSOC); }
 
+    // A launcher in the working directory, or in a folder under it, is never run,
+    // whichever relative PATH entry names it ("." and an empty entry both mean
+    // the working directory); one in an absolute folder further on is, and the
+    // programs it runs are looked up in the absolute folders alone.
+    void relativePathEntriesAreNotSearched_data() {
+        QTest::addColumn<QString>("path");  // "ABS" stands for the trusted folder
+        QTest::addColumn<qintptr>("result");
+        QTest::newRow("dot") << "." << qintptr{SE_ERR_NOASSOC};
+        QTest::newRow("empty PATH") << "" << qintptr{SE_ERR_NOASSOC};
+        QTest::newRow("empty entries") << ":" << qintptr{SE_ERR_NOASSOC};
+        QTest::newRow("relative folder") << "bin" << qintptr{SE_ERR_NOASSOC};
+        QTest::newRow("relative before absolute") << ".:bin::./bin:ABS:" << qintptr{SE_OK};
+    }
+    void relativePathEntriesAreNotSearched() {
+        QFETCH(QString, path);
+        QFETCH(qintptr, result);
+        const std::string planted = "#!/bin/sh\ntouch '" + dir->Path() + "/planted-ran'\n";
+        for (const char* where : {"xdg-open", "bin/xdg-open"}) {
+            std::filesystem::create_directories("bin");
+            test::WriteFileBytes(where, planted);
+            std::filesystem::permissions(where, std::filesystem::perms::owner_all);
+        }
+        const std::string trusted = dir->Path() + "/trusted";
+        std::filesystem::create_directory(trusted);
+        test::WriteFileBytes(trusted + "/xdg-open",
+                             "#!/bin/sh\necho \"$PATH\" > \"${0%/*}/path\"\n");
+        std::filesystem::permissions(trusted + "/xdg-open", std::filesystem::perms::owner_all);
+        qputenv("PATH", path.replace("ABS", QString::fromStdString(trusted)).toLocal8Bit());
+
+        QCOMPARE(qintptr{Open("ReadMe.txt")}, result);
+        QVERIFY(!test::FileExists("planted-ran"));
+        if (result == SE_OK)
+            QCOMPARE(test::ReadFileBytes(trusted + "/path"), trusted + "\n");
+    }
+
     // A missing file is reported without asking the launcher.
     void missingFileIsNotHandedOver() {
         FakeXdgOpen("exit 0");

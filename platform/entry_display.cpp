@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/entry_display.h"
+
+#include <QLabel>
+
+namespace kovra {
+
+const std::string& EntryDisplay::Text() {
+    TakeOver();
+    return text_;
+}
+
+void EntryDisplay::SetText(const std::string& text) {
+    text_ = text;
+    shown_ = QString::fromStdString(text_);
+    label_->setText(shown_);
+}
+
+void EntryDisplay::Append(const std::function<void(std::string&)>& edit) {
+    TakeOver();
+    const std::size_t before = text_.size();
+    edit(text_);
+    // The label lets go of the characters first, so that they grow in place
+    // instead of being copied whole.
+    label_->setText(QString());
+    shown_.append(
+        QString::fromUtf8(text_.data() + before, static_cast<qsizetype>(text_.size() - before)));
+    label_->setText(shown_);
+}
+
+void EntryDisplay::TakeOver() {
+    // The label's text is still ours while it shares our characters.
+    const QString current = label_->text();
+    if (current.constData() == shown_.constData() && current.size() == shown_.size())
+        return;
+    shown_ = current;
+    text_ = shown_.toStdString();
+}
+
+}  // namespace kovra
