@@ -22,8 +22,10 @@ def main(path):
     for paragraph in copyright_file.all_files_paragraphs():
         license_ = paragraph.license
         if not license_.text and license_.synopsis not in defined:
-            problems.append(f"Files: {' '.join(paragraph.files)}: no License paragraph for "
-                            f"{license_.synopsis}")
+            problems.append(
+                f"Files: {' '.join(paragraph.files)}: no License paragraph for "
+                f"{license_.synopsis}"
+            )
     for problem in problems:
         print(f"{path}: {problem}")
     return 1 if problems else 0

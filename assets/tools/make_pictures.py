@@ -40,14 +40,31 @@ BLUE = (0, 0, 255)
 FUCHSIA = (255, 0, 255)
 AQUA = (0, 255, 255)
 WHITE = (255, 255, 255)
-VGA16 = [BLACK, MAROON, GREEN, OLIVE, NAVY, PURPLE, TEAL, SILVER,
-         GREY, RED, LIME, YELLOW, BLUE, FUCHSIA, AQUA, WHITE]
+VGA16 = [
+    BLACK,
+    MAROON,
+    GREEN,
+    OLIVE,
+    NAVY,
+    PURPLE,
+    TEAL,
+    SILVER,
+    GREY,
+    RED,
+    LIME,
+    YELLOW,
+    BLUE,
+    FUCHSIA,
+    AQUA,
+    WHITE,
+]
 
 # A picture is a list of rows; a pixel is an (r, g, b) tuple, or None where the
 # picture is transparent (icons only).
 
 
 # ---------------------------------------------------------------- file formats
+
 
 def _row_bytes_4bit(row, index):
     out = bytearray()
@@ -107,8 +124,9 @@ def _pixel_rows(picture, bits, palette16=None):
 
 
 def _info_header(width, height, bits, image_size, colours):
-    return struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 0, image_size,
-                       2835, 2835, colours, 0)
+    return struct.pack(
+        "<IiiHHIIiiII", 40, width, height, 1, bits, 0, image_size, 2835, 2835, colours, 0
+    )
 
 
 def _palette_bytes(palette):
@@ -154,8 +172,9 @@ def ico_bytes(pictures, bits):
     entries, blobs = b"", b""
     for width, height, blob in images:
         colour_count = 16 if bits == 4 else 0
-        entries += struct.pack("<BBBBHHII", width % 256, height % 256, colour_count, 0, 1,
-                               bits, len(blob), offset)
+        entries += struct.pack(
+            "<BBBBHHII", width % 256, height % 256, colour_count, 0, 1, bits, len(blob), offset
+        )
         blobs += blob
         offset += len(blob)
     return out + entries + blobs
@@ -167,12 +186,20 @@ def png_bytes(rgba_rows):
     raw = b"".join(b"\0" + b"".join(bytes(p) for p in row) for row in rgba_rows)
 
     def chunk(kind, data):
-        return (struct.pack(">I", len(data)) + kind + data +
-                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+        return (
+            struct.pack(">I", len(data))
+            + kind
+            + data
+            + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+        )
 
     ihdr = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) +
-            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+    return (
+        b"\x89PNG\r\n\x1a\n"
+        + chunk(b"IHDR", ihdr)
+        + chunk(b"IDAT", zlib.compress(raw, 9))
+        + chunk(b"IEND", b"")
+    )
 
 
 def rgba_of(picture):
@@ -181,10 +208,13 @@ def rgba_of(picture):
 
 # ------------------------------------------------------------------ rendering
 
+
 def render(size_x, size_y, shade):
     """Samples shade(u, v) at each pixel centre; u, v run over 0..1."""
-    return [[shade((x + 0.5) / size_x, (y + 0.5) / size_y) for x in range(size_x)]
-            for y in range(size_y)]
+    return [
+        [shade((x + 0.5) / size_x, (y + 0.5) / size_y) for x in range(size_x)]
+        for y in range(size_y)
+    ]
 
 
 def render_smooth(size_x, size_y, shade, samples=4):
@@ -197,8 +227,9 @@ def render_smooth(size_x, size_y, shade, samples=4):
             r = g = b = a = 0
             for sy in range(samples):
                 for sx in range(samples):
-                    c = shade((x + (sx + 0.5) / samples) / size_x,
-                              (y + (sy + 0.5) / samples) / size_y)
+                    c = shade(
+                        (x + (sx + 0.5) / samples) / size_x, (y + (sy + 0.5) / samples) / size_y
+                    )
                     if c is not None:
                         r += c[0]
                         g += c[1]
@@ -222,6 +253,7 @@ def scale_up(picture, factor):
 
 
 # ------------------------------------------------------------------ Euro sign
+
 
 def in_euro(u, v, weight=1.0):
     """The Euro sign: an open ring and two bars, in a unit square."""
@@ -254,8 +286,9 @@ def euro_icon_shade(size, ground, sign, shadow, border, rounded=False):
             dist = math.hypot(qx, qy)
             if dist > radius:
                 return None
-            on_border = dist > radius - 0.03 or (qx == 0 and qy == 0 and
-                                                 min(u, v, 1 - u, 1 - v) < 0.03)
+            on_border = dist > radius - 0.03 or (
+                qx == 0 and qy == 0 and min(u, v, 1 - u, 1 - v) < 0.03
+            )
             on_border = on_border or min(u, v, 1 - u, 1 - v) < 0.03
         else:
             on_border = min(u, v, 1 - u, 1 - v) < edge
@@ -310,7 +343,12 @@ def euro_icon(size):
     return render(size, size, euro_icon_shade(size, BLUE, YELLOW, NAVY, NAVY))
 
 
-PNG_GROUND, PNG_SIGN, PNG_SHADOW, PNG_BORDER = (0, 51, 153), (255, 204, 0), (0, 26, 90), (0, 30, 100)
+PNG_GROUND, PNG_SIGN, PNG_SHADOW, PNG_BORDER = (
+    (0, 51, 153),
+    (255, 204, 0),
+    (0, 26, 90),
+    (0, 30, 100),
+)
 
 
 def euro_png(size):
@@ -324,6 +362,7 @@ def euro_png(size):
 
 
 # ---------------------------------------------------------------- the glyphs
+
 
 def disabled_of(picture, background):
     """The greyed form of a glyph: its dark pixels in grey with a white relief below
@@ -389,8 +428,7 @@ CHECK = [
     "................",
 ]
 
-GLYPH_COLOURS = {".": OLIVE, "k": BLACK, "m": MAROON, "y": YELLOW, "w": SILVER,
-                 "g": GREEN}
+GLYPH_COLOURS = {".": OLIVE, "k": BLACK, "m": MAROON, "y": YELLOW, "w": SILVER, "g": GREEN}
 
 # The tick's green for light button faces: darker than the standard green, so it
 # reads at 4.5:1 or more on the light greys of light themes. It takes the place
@@ -430,8 +468,10 @@ def _inside(px, py, polygon):
 
 
 def _edge_distance(px, py, polygon):
-    return min(_segment_distance(px, py, ax, ay, bx, by)
-               for (ax, ay), (bx, by) in zip(polygon, polygon[1:] + polygon[:1]))
+    return min(
+        _segment_distance(px, py, ax, ay, bx, by)
+        for (ax, ay), (bx, by) in zip(polygon, polygon[1:] + polygon[:1])
+    )
 
 
 # The 32 x 32 drawings of the glyphs, for a device pixel ratio of 2. They are
@@ -463,6 +503,7 @@ def tick32(green):
         if d < 1.5:
             return BLACK
         return OLIVE
+
     return shade
 
 
@@ -471,6 +512,7 @@ def glyph32(shade):
 
 
 # ---------------------------------------------------------- the program picture
+
 
 def program_picture(scale=1):
     """112 x 138 (times scale): a gold Euro coin on a banknote-blue ground with a
@@ -499,8 +541,11 @@ def program_picture(scale=1):
             if d > radius - 5:
                 return (160, 110, 20)
             light = ((cx - 12 - x) + (cy - 12 - y)) / (2 * radius)
-            face = (int(min(255, 235 + 30 * light)), int(min(255, 185 + 45 * light)),
-                    int(max(0, 40 + 40 * light)))
+            face = (
+                int(min(255, 235 + 30 * light)),
+                int(min(255, 185 + 45 * light)),
+                int(max(0, 40 + 40 * light)),
+            )
             su = (x - cx) / (2 * (radius - 8)) + 0.5
             sv = (y - cy) / (2 * (radius - 8)) + 0.5
             if in_euro(su, sv):
@@ -518,6 +563,7 @@ def program_picture(scale=1):
 
 
 # ------------------------------------------------------------------- the flags
+
 
 def flag_box(size):
     """Where the flag lies in an icon of the size: left, top, width, height (3:2)."""
@@ -621,13 +667,16 @@ def flag_picture(size, pattern, square=False):
             if min(x, y, width - 1 - x, height - 1 - y) < frame:
                 colour = GREY
             else:
-                colour = pattern((x - frame + 0.5) / (width - 2 * frame),
-                                 (y - frame + 0.5) / (height - 2 * frame))
+                colour = pattern(
+                    (x - frame + 0.5) / (width - 2 * frame),
+                    (y - frame + 0.5) / (height - 2 * frame),
+                )
             picture[top + y][left + x] = colour
     return picture
 
 
 # ---------------------------------------------------------------------- output
+
 
 def write(relative, data):
     path = os.path.join(ROOT, relative)
@@ -656,11 +705,15 @@ def main():
     on_dark = dict(GLYPH_COLOURS, g=TICK_GREEN_ON_DARK)
     on_light = dict(GLYPH_COLOURS, g=TICK_GREEN)
     write("resources/row_glyph.bmp", bmp_bytes(glyph(CHECK, on_light), 4, TICK_PALETTE))
-    write("resources/row_glyph@2x.bmp",
-          bmp_bytes(glyph_strip(glyph32(tick32(TICK_GREEN))), 4, TICK_PALETTE))
+    write(
+        "resources/row_glyph@2x.bmp",
+        bmp_bytes(glyph_strip(glyph32(tick32(TICK_GREEN))), 4, TICK_PALETTE),
+    )
     write("resources/row_glyph_on_dark.bmp", bmp_bytes(glyph(CHECK, on_dark), 4))
-    write("resources/row_glyph_on_dark@2x.bmp",
-          bmp_bytes(glyph_strip(glyph32(tick32(TICK_GREEN_ON_DARK))), 4))
+    write(
+        "resources/row_glyph_on_dark@2x.bmp",
+        bmp_bytes(glyph_strip(glyph32(tick32(TICK_GREEN_ON_DARK))), 4),
+    )
     write("resources/program_icon.bmp", bmp_bytes(program_picture(), 24))
     write("resources/program_icon@2x.bmp", bmp_bytes(program_picture(2), 24))
 
@@ -676,10 +729,14 @@ def main():
     # Enlarged previews for a quick look, not installed nor embedded.
     if os.environ.get("KOVRA_PREVIEW"):
         target = os.environ["KOVRA_PREVIEW"]
-        previews = {"euro32": (icon32, 8), "euro16": (icon16, 12),
-                    "exit": (glyph(DOOR), 10), "check": (glyph(CHECK), 10),
-                    "exit64": (glyph_strip(glyph32(door32)), 5),
-                    "check64": (glyph_strip(glyph32(tick32(TICK_GREEN))), 5)}
+        previews = {
+            "euro32": (icon32, 8),
+            "euro16": (icon16, 12),
+            "exit": (glyph(DOOR), 10),
+            "check": (glyph(CHECK), 10),
+            "exit64": (glyph_strip(glyph32(door32)), 5),
+            "check64": (glyph_strip(glyph32(tick32(TICK_GREEN))), 5),
+        }
         for size in PROGRAM_ICON_SIZES:
             previews["euro%d" % size] = (euro_icon(size), max(2, 256 // size))
         for name, pattern, bits in FLAGS:

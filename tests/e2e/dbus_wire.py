@@ -22,14 +22,48 @@ import urllib.parse
 
 from desktop import Failure
 
-_ALIGN = {"y": 1, "b": 4, "n": 2, "q": 2, "i": 4, "u": 4, "x": 8, "t": 8, "d": 8, "h": 4,
-          "s": 4, "o": 4, "g": 1, "a": 4, "(": 8, "{": 8, "v": 1}
-_FIXED = {"y": "B", "b": "I", "n": "h", "q": "H", "i": "i", "u": "I", "x": "q", "t": "Q",
-          "d": "d", "h": "I"}
+_ALIGN = {
+    "y": 1,
+    "b": 4,
+    "n": 2,
+    "q": 2,
+    "i": 4,
+    "u": 4,
+    "x": 8,
+    "t": 8,
+    "d": 8,
+    "h": 4,
+    "s": 4,
+    "o": 4,
+    "g": 1,
+    "a": 4,
+    "(": 8,
+    "{": 8,
+    "v": 1,
+}
+_FIXED = {
+    "y": "B",
+    "b": "I",
+    "n": "h",
+    "q": "H",
+    "i": "i",
+    "u": "I",
+    "x": "q",
+    "t": "Q",
+    "d": "d",
+    "h": "I",
+}
 # Message types, and the codes of the header fields used.
 METHOD_CALL, METHOD_RETURN, ERROR = 1, 2, 3
 _PATH, _INTERFACE, _MEMBER, _ERROR_NAME, _REPLY_SERIAL, _DESTINATION, _SIGNATURE = (
-    1, 2, 3, 4, 5, 6, 8)
+    1,
+    2,
+    3,
+    4,
+    5,
+    6,
+    8,
+)
 _NO_REPLY_EXPECTED = 0x1
 _BUS = ("org.freedesktop.DBus", "/org/freedesktop/DBus")
 
@@ -40,6 +74,7 @@ class DBusError(Failure):
 
 class Message(typing.NamedTuple):
     """One message read from the bus."""
+
     kind: int  # METHOD_CALL, METHOD_RETURN, ERROR or a signal
     fields: dict  # header field code -> value
     values: list  # the body's values
@@ -99,7 +134,7 @@ class _Writer:
             element = kind[1:]
             self.pad(_ALIGN[element[0]])
             start = len(self.data)
-            for item in (value.items() if element[0] == "{" else value):
+            for item in value.items() if element[0] == "{" else value:
                 self.put(element, item)
             struct.pack_into("<I", self.data, length_at - 4, len(self.data) - start)
         elif c in "({":
@@ -123,12 +158,12 @@ class _Reader:
             return bool(value) if c == "b" else value
         if c in "so":
             (n,) = struct.unpack_from("<I", self.data, self.pos)
-            value = self.data[self.pos + 4:self.pos + 4 + n].decode()
+            value = self.data[self.pos + 4 : self.pos + 4 + n].decode()
             self.pos += 5 + n
             return value
         if c == "g":
             n = self.data[self.pos]
-            value = self.data[self.pos + 1:self.pos + 1 + n].decode()
+            value = self.data[self.pos + 1 : self.pos + 1 + n].decode()
             self.pos += 2 + n
             return value
         if c == "v":
@@ -151,8 +186,10 @@ class _Reader:
 def _connect(address):
     for choice in address.split(";"):
         transport, _, rest = choice.partition(":")
-        options = {k: urllib.parse.unquote(v)
-                   for k, v in (p.split("=", 1) for p in rest.split(",") if "=" in p)}
+        options = {
+            k: urllib.parse.unquote(v)
+            for k, v in (p.split("=", 1) for p in rest.split(",") if "=" in p)
+        }
         if transport != "unix" or "path" not in options:
             continue
         sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
@@ -249,8 +286,9 @@ class Connection:
                 raise DBusError(f"no answer from the bus within {self.timeout:g} s")
         return message
 
-    def call(self, destination, path, interface, member, signature="", *arguments,
-             expect_reply=True):
+    def call(
+        self, destination, path, interface, member, signature="", *arguments, expect_reply=True
+    ):
         """Calls a method and waits for its reply: the list of its values. Late
         replies to calls that timed out and signals are skipped.
 
@@ -262,14 +300,19 @@ class Connection:
         body = _Writer()
         for kind, value in zip(_split(signature), arguments):
             body.put(kind, value)
-        fields = [(_PATH, ("o", path)), (_INTERFACE, ("s", interface)),
-                  (_MEMBER, ("s", member)), (_DESTINATION, ("s", destination))]
+        fields = [
+            (_PATH, ("o", path)),
+            (_INTERFACE, ("s", interface)),
+            (_MEMBER, ("s", member)),
+            (_DESTINATION, ("s", destination)),
+        ]
         if signature:
             fields.append((_SIGNATURE, ("g", signature)))
         header = _Writer()
         flags = 0 if expect_reply else _NO_REPLY_EXPECTED
-        header.data += struct.pack("<cBBBII", b"l", METHOD_CALL, flags, 1, len(body.data),
-                                   self.serial)
+        header.data += struct.pack(
+            "<cBBBII", b"l", METHOD_CALL, flags, 1, len(body.data), self.serial
+        )
         header.put("a(yv)", fields)
         header.pad(8)
         try:
@@ -279,28 +322,32 @@ class Connection:
             deadline = time.monotonic() + self.timeout
             while True:
                 reply = self._read_message(deadline)
-                if (reply.kind in (METHOD_RETURN, ERROR)
-                        and reply.fields.get(_REPLY_SERIAL) == self.serial):
+                if (
+                    reply.kind in (METHOD_RETURN, ERROR)
+                    and reply.fields.get(_REPLY_SERIAL) == self.serial
+                ):
                     break
             if reply.kind == ERROR:
-                raise DBusError(f"{reply.fields.get(_ERROR_NAME)}: "
-                                f"{reply.values[0] if reply.values else ''}")
+                raise DBusError(
+                    f"{reply.fields.get(_ERROR_NAME)}: "
+                    f"{reply.values[0] if reply.values else ''}"
+                )
             return reply.values
         except DBusError as error:
             raise DBusError(f"{interface}.{member} on {destination} {path}: {error}") from error
 
     def get(self, destination, path, interface, name):
         """The value of a property."""
-        return self.call(destination, path, "org.freedesktop.DBus.Properties", "Get", "ss",
-                         interface, name)[0]
+        return self.call(
+            destination, path, "org.freedesktop.DBus.Properties", "Get", "ss", interface, name
+        )[0]
 
     def become_monitor(self, *rules):
         """Makes this connection a monitor (org.freedesktop.DBus.Monitoring): from
         now on it receives a copy of every message that matches one of the match
         rules, and sends nothing more. The bus lets only root and its own user
         monitor."""
-        self.call(*_BUS, "org.freedesktop.DBus.Monitoring", "BecomeMonitor", "asu", list(rules),
-                  0)
+        self.call(*_BUS, "org.freedesktop.DBus.Monitoring", "BecomeMonitor", "asu", list(rules), 0)
 
     def received(self):
         """The messages that have arrived so far, read without waiting: what a

@@ -66,13 +66,20 @@ def run_tool(command, env, check=True, timeout=10):
     """Runs a tool to its end; its standard output as text."""
     command = [str(part) for part in command]
     try:
-        result = subprocess.run(command, env=env, capture_output=True, text=True,
-                                timeout=timeout, stdin=subprocess.DEVNULL)
+        result = subprocess.run(
+            command,
+            env=env,
+            capture_output=True,
+            text=True,
+            timeout=timeout,
+            stdin=subprocess.DEVNULL,
+        )
     except subprocess.TimeoutExpired:
         raise Failure(f"{command[0]} did not finish in {timeout} s: {shlex.join(command)}")
     if check and result.returncode != 0:
-        raise Failure(f"{shlex.join(command)} failed ({result.returncode}): "
-                      f"{result.stderr.strip()}")
+        raise Failure(
+            f"{shlex.join(command)} failed ({result.returncode}): " f"{result.stderr.strip()}"
+        )
     return result.stdout
 
 
@@ -103,10 +110,15 @@ class Processes:
         if user is not None:
             options.update(user=user.pw_uid, group=user.pw_gid, extra_groups=[])
         with open(self.log_path(name), "ab") as log:
-            process = subprocess.Popen([str(part) for part in command], env=env,
-                                       stdin=subprocess.DEVNULL,
-                                       stdout=log if stdout is None else stdout, stderr=log,
-                                       start_new_session=True, **options)
+            process = subprocess.Popen(
+                [str(part) for part in command],
+                env=env,
+                stdin=subprocess.DEVNULL,
+                stdout=log if stdout is None else stdout,
+                stderr=log,
+                start_new_session=True,
+                **options,
+            )
         self.running[name] = process
         return process
 
@@ -156,9 +168,19 @@ def start_session_bus(processes, directory, env, user=None):
     with open(config, "w") as f:
         f.write(_BUS_CONFIG)
     process = processes.spawn(
-        "dbus-daemon", ["dbus-daemon", f"--config-file={config}", "--nofork", "--nopidfile",
-                        f"--address=unix:path={directory}/bus", "--print-address=1"],
-        env, user=user, stdout=subprocess.PIPE)
+        "dbus-daemon",
+        [
+            "dbus-daemon",
+            f"--config-file={config}",
+            "--nofork",
+            "--nopidfile",
+            f"--address=unix:path={directory}/bus",
+            "--print-address=1",
+        ],
+        env,
+        user=user,
+        stdout=subprocess.PIPE,
+    )
     ready = select.select([process.stdout], [], [], 10)[0]
     address = process.stdout.readline().decode().strip() if ready else ""
     process.stdout.close()

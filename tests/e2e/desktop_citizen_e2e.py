@@ -26,8 +26,19 @@ import sys
 from atspi import Application, find, find_one
 from desktop import Failure, wait_for
 from harness import EndToEnd, main
-from layout import (CAPTION, CURRENCIES, DEFAULT_RATE_LINES, DEFAULT_RATES, HELP_MENU,
-                    KEYPAD_CAPTIONS, LIRA_CHOSEN, MAIN_MENU, MENU_BAR, SB_CONV1, rates_file)
+from layout import (
+    CAPTION,
+    CURRENCIES,
+    DEFAULT_RATE_LINES,
+    DEFAULT_RATES,
+    HELP_MENU,
+    KEYPAD_CAPTIONS,
+    LIRA_CHOSEN,
+    MAIN_MENU,
+    MENU_BAR,
+    SB_CONV1,
+    rates_file,
+)
 from program import XKovra
 from screen import text_in
 from x_desktop import ACCESSIBILITY_TOOLS, TOOLS as X_TOOLS
@@ -35,8 +46,20 @@ from x_desktop import ACCESSIBILITY_TOOLS, TOOLS as X_TOOLS
 # The name the program registers under on the accessibility bus.
 APPLICATION = "Kovra"
 # Roles of controls a user acts on: each must carry a name.
-CONTROL_ROLES = {"push button", "spin button", "text", "entry", "password text", "menu item",
-                 "check box", "radio button", "toggle button", "combo box", "slider", "link"}
+CONTROL_ROLES = {
+    "push button",
+    "spin button",
+    "text",
+    "entry",
+    "password text",
+    "menu item",
+    "check box",
+    "radio button",
+    "toggle button",
+    "combo box",
+    "slider",
+    "link",
+}
 
 # Choosing the Yen row at 125,5 with the keyboard. 125.5 is exact in binary, so
 # the rate line's fifteen digits are 1.25500000000000.
@@ -57,17 +80,26 @@ def reads_as(reading, text):
     (a glyph or the control's frame may add a character), or, for a long line,
     nearly all of it (the OCR engine mistakes a character or two in 20)."""
     seen, wanted = plain(reading), plain(text)
-    return bool(wanted) and (wanted in seen or len(wanted) >= 20 and difflib.SequenceMatcher(
-        None, seen, wanted).ratio() >= 0.9)
+    return bool(wanted) and (
+        wanted in seen
+        or len(wanted) >= 20
+        and difflib.SequenceMatcher(None, seen, wanted).ratio() >= 0.9
+    )
 
 
 def unnamed(tree):
     """The pictures and the controls that can be acted on that have no name."""
+
     def acted_on(node):
-        return (node.role in CONTROL_ROLES or set(node.actions) - {"SetFocus"}
-                or {"focusable", "editable"} <= node.states)
-    return [node for node in tree
-            if (node.role == "image" or acted_on(node)) and not node.name.strip()]
+        return (
+            node.role in CONTROL_ROLES
+            or set(node.actions) - {"SetFocus"}
+            or {"focusable", "editable"} <= node.states
+        )
+
+    return [
+        node for node in tree if (node.role == "image" or acted_on(node)) and not node.name.strip()
+    ]
 
 
 def focused(tree):
@@ -132,8 +164,11 @@ class DesktopCitizenTest(EndToEnd):
 
     def check_all_named(self, tree, what):
         missing = unnamed(tree)
-        self.check(not missing, f"{what}: every picture and every control that can be acted "
-                   f"on has a name (without: {', '.join(map(str, missing)) or 'none'})")
+        self.check(
+            not missing,
+            f"{what}: every picture and every control that can be acted "
+            f"on has a name (without: {', '.join(map(str, missing)) or 'none'})",
+        )
 
     def check_shown(self, shot, nodes, what):
         """Each node's name is what the screen shows in its place (OCR; also
@@ -145,14 +180,16 @@ class DesktopCitizenTest(EndToEnd):
             def read():
                 for box in (node.extents, inset(node.extents)):
                     for light_on_dark in (False, True):
-                        readings.append(text_in(shot, box, "\n" not in node.name,
-                                                light_on_dark))
+                        readings.append(text_in(shot, box, "\n" not in node.name, light_on_dark))
                         yield reads_as(readings[-1], node.name)
 
             if not any(read()):
                 wrong.append(f"{node.name!r} read as {readings}")
-        self.check(not wrong, f"{what}: the names of {len(nodes)} labels and buttons are the "
-                   f"texts on the screen ({'; '.join(wrong) or 'all read'})")
+        self.check(
+            not wrong,
+            f"{what}: the names of {len(nodes)} labels and buttons are the "
+            f"texts on the screen ({'; '.join(wrong) or 'all read'})",
+        )
 
     def focus_moves(self, window, key, tree_of, what):
         """Presses key; the tree once the focus has left the control that held it."""
@@ -176,37 +213,49 @@ class DesktopCitizenTest(EndToEnd):
         self.keep_outline(window, "main-window")
         self.check_all_named(window, "main window")
         images = sorted(node.name for node in find(window, "image"))
-        self.check(images == ["Euro", "Lira"],
-                   f"the flag is named after the currency, Lira, and the Euro picture \"Euro\" "
-                   f"({images})")
+        self.check(
+            images == ["Euro", "Lira"],
+            f'the flag is named after the currency, Lira, and the Euro picture "Euro" '
+            f"({images})",
+        )
         spinner = find_one(window, "spin button")
         label = find_one(window, "label", "Decimali")
-        self.check(spinner.name == "Decimali" and spinner.relations.get("labelled-by")
-                   == [label.path] and label.relations.get("label-for") == [spinner.path],
-                   f"the spinner is named \"Decimali\" and labelled by the label \"Decimali\" "
-                   f"({spinner.name!r}, {spinner.relations})")
+        self.check(
+            spinner.name == "Decimali"
+            and spinner.relations.get("labelled-by") == [label.path]
+            and label.relations.get("label-for") == [spinner.path],
+            f'the spinner is named "Decimali" and labelled by the label "Decimali" '
+            f"({spinner.name!r}, {spinner.relations})",
+        )
         self.check(spinner.text == "0", f"the spinner's text is its value, 0 ({spinner.text!r})")
 
         labels = [node for node in find(window, "label") if "focusable" not in node.states]
         buttons = find(window, "push button")
         names = sorted(node.name for node in labels + buttons)
-        known = sorted(["Lira", "Euro", "1.936", "1 EURO=", "Decimali", "Exit", "Lira -> Euro",
-                        "Euro -> Lira"] + KEYPAD_CAPTIONS)
-        self.check(names == known, f"labels and buttons carry the texts the window shows "
-                   f"({names})")
+        known = sorted(
+            ["Lira", "Euro", "1.936", "1 EURO=", "Decimali", "Exit", "Lira -> Euro", "Euro -> Lira"]
+            + KEYPAD_CAPTIONS
+        )
+        self.check(
+            names == known, f"labels and buttons carry the texts the window shows " f"({names})"
+        )
         # Single characters are too small for the OCR engine; their names were
         # compared with the keypad's captions above.
-        self.check_shown(shot, [node for node in labels + buttons if len(node.name) > 1],
-                         "main window")
+        self.check_shown(
+            shot, [node for node in labels + buttons if len(node.name) > 1], "main window"
+        )
         displays = [node for node in find(window, "label") if "focusable" in node.states]
-        self.check([(d.name, d.description) for d in displays]
-                   == [("", "Importo"), ("", "Risultato")],
-                   f"the two displays are named by their (empty) texts and described "
-                   f"({[(d.name, d.description) for d in displays]})")
+        self.check(
+            [(d.name, d.description) for d in displays] == [("", "Importo"), ("", "Risultato")],
+            f"the two displays are named by their (empty) texts and described "
+            f"({[(d.name, d.description) for d in displays]})",
+        )
         menu_items = sorted(node.name for node in find(window, "menu item"))
         captions = [item.replace("&", "") for item in MENU_BAR + MAIN_MENU + HELP_MENU]
-        self.check(menu_items == sorted(captions),
-                   f"the menus and their items are named after their captions ({menu_items})")
+        self.check(
+            menu_items == sorted(captions),
+            f"the menus and their items are named after their captions ({menu_items})",
+        )
 
         self.walk_table(kovra)
         self.walk_about(kovra)
@@ -217,22 +266,34 @@ class DesktopCitizenTest(EndToEnd):
         self.keep_outline(table, "currency-table")
         self.check_all_named(table, "currency table")
         rows = self.table_rows(table)
-        self.check([name for name, _ in rows] == [[c, c, c] for c in CURRENCIES],
-                   f"the picture, rate box and button of each row are named after its "
-                   f"currency ({[name for name, _ in rows]})")
+        self.check(
+            [name for name, _ in rows] == [[c, c, c] for c in CURRENCIES],
+            f"the picture, rate box and button of each row are named after its "
+            f"currency ({[name for name, _ in rows]})",
+        )
         rates = [text for _, text in rows]
-        self.check(rates == [line.decode() for line in DEFAULT_RATE_LINES[:len(CURRENCIES)]],
-                   f"each rate box holds its rate as its text, not its name ({rates})")
+        self.check(
+            rates == [line.decode() for line in DEFAULT_RATE_LINES[: len(CURRENCIES)]],
+            f"each rate box holds its rate as its text, not its name ({rates})",
+        )
         free_name = find(table, "text")[-1]
-        self.check(free_name.name != "" and free_name.text == "",
-                   f"the free row's name box is named ({free_name.name!r}) and empty")
+        self.check(
+            free_name.name != "" and free_name.text == "",
+            f"the free row's name box is named ({free_name.name!r}) and empty",
+        )
 
         # The free row's name, typed as a keyboard user does: Shift+Tab from
         # the first rate box wraps round to the name box, the last.
-        table = self.focus_moves(window, "shift+Tab", lambda: self.app.window("Nazioni", "dialog"),
-                                 "to the free row's name")
-        self.require(focused(table).name == free_name.name,
-                     f"Shift+Tab reaches the free row's name box ({focused(table)})")
+        table = self.focus_moves(
+            window,
+            "shift+Tab",
+            lambda: self.app.window("Nazioni", "dialog"),
+            "to the free row's name",
+        )
+        self.require(
+            focused(table).name == free_name.name,
+            f"Shift+Tab reaches the free row's name box ({focused(table)})",
+        )
         self.desktop.type("Corona")
 
         def renamed():
@@ -241,8 +302,9 @@ class DesktopCitizenTest(EndToEnd):
 
         table = wait_for("the free row to take the typed name", renamed)
         self.shot("free-row-named")
-        self.check(True, "the free row's picture, rate box and button are named \"Corona\", "
-                   "as typed")
+        self.check(
+            True, 'the free row\'s picture, rate box and button are named "Corona", ' "as typed"
+        )
         self.check_all_named(table, "currency table with a named free row")
         self.keys(window, "alt+F4")
         kovra.wait_gone("the currency table", window["id"])
@@ -252,8 +314,10 @@ class DesktopCitizenTest(EndToEnd):
         """Per row of the table: the names of its picture, rate box and button,
         and the rate box's text."""
         images, boxes, buttons = (find(table, role) for role in ("image", "text", "push button"))
-        return [([image.name, box.name, button.name], box.text)
-                for image, box, button in zip(images, boxes, buttons)]
+        return [
+            ([image.name, box.name, button.name], box.text)
+            for image, box, button in zip(images, boxes, buttons)
+        ]
 
     def walk_about(self, kovra):
         # "?" has no mnemonic: Alt+M opens "Main", Right moves to "?", whose
@@ -267,8 +331,9 @@ class DesktopCitizenTest(EndToEnd):
         self.keep_outline(about, "about-box")
         self.check_all_named(about, "about box")
         image = find_one(about, "image")
-        self.check(image.name == "Kovra", f"the about box's picture is named \"Kovra\" "
-                   f"({image.name!r})")
+        self.check(
+            image.name == "Kovra", f'the about box\'s picture is named "Kovra" ' f"({image.name!r})"
+        )
         self.check_shown(shot, find(about, "label") + find(about, "push button"), "about box")
         self.keys(window, "Return")
         kovra.wait_gone("the about box", window["id"])
@@ -291,8 +356,9 @@ class DesktopCitizenTest(EndToEnd):
                 break
             table = self.focus_moves(window, "Tab", table_tree, "to the next rate box")
         box = focused(table)
-        self.require(box.name == "Yen" and box.role == "text",
-                     f"Tab reaches the Yen row's rate box ({box})")
+        self.require(
+            box.name == "Yen" and box.role == "text", f"Tab reaches the Yen row's rate box ({box})"
+        )
         self.desktop.key("ctrl+a")
         self.desktop.type(YEN_RATE)
         wait_for("the typed rate in the box", lambda: focused(table_tree()).text == YEN_RATE)
@@ -301,12 +367,16 @@ class DesktopCitizenTest(EndToEnd):
 
         settings = kovra.workdir / "money.vlt"
         eventually(lambda: settings.read_bytes() == YEN_CHOSEN)
-        self.check(settings.read_bytes() == YEN_CHOSEN,
-                   f"Enter in the Yen rate box writes the selection to money.vlt "
-                   f"({settings.read_bytes()!r}, expected {YEN_CHOSEN!r})")
+        self.check(
+            settings.read_bytes() == YEN_CHOSEN,
+            f"Enter in the Yen rate box writes the selection to money.vlt "
+            f"({settings.read_bytes()!r}, expected {YEN_CHOSEN!r})",
+        )
         self.shot("yen-chosen")
-        self.check(self.desktop.viewable(window["id"]) and "showing" in table_tree().states,
-                   "the table stays open after Enter")
+        self.check(
+            self.desktop.viewable(window["id"]) and "showing" in table_tree().states,
+            "the table stays open after Enter",
+        )
 
         self.keys(window, "alt+F4")
         kovra.wait_gone("the currency table", window["id"])
@@ -314,24 +384,27 @@ class DesktopCitizenTest(EndToEnd):
         lines = list(DEFAULT_RATE_LINES)
         lines[CURRENCIES.index("Yen")] = YEN_RATE.encode()
         expected = rates_file(lines)
-        self.check(rates == expected and rates != DEFAULT_RATES,
-                   f"Alt+F4 closes the table and saves the typed rate in nazioni.vlt "
-                   f"({rates!r})")
+        self.check(
+            rates == expected and rates != DEFAULT_RATES,
+            f"Alt+F4 closes the table and saves the typed rate in nazioni.vlt " f"({rates!r})",
+        )
 
         def chosen():
             tree = self.main_window()
-            names = {node.name for node in tree if node.role in ("label", "image",
-                                                                 "push button")}
+            names = {node.name for node in tree if node.role in ("label", "image", "push button")}
             return tree if {"Yen -> Euro", "Euro -> Yen"} <= names else None
 
         main_tree = wait_for("the main window to show the Yen", chosen)
         self.shot("main-window-yen")
-        labels = sorted(node.name for node in find(main_tree, "label")
-                        if "focusable" not in node.states)
-        self.check(labels == sorted(["Yen", "Euro", YEN_RATE, "1 EURO=", "Decimali"]),
-                   f"the main window's labels show the Yen at {YEN_RATE} ({labels})")
+        labels = sorted(
+            node.name for node in find(main_tree, "label") if "focusable" not in node.states
+        )
+        self.check(
+            labels == sorted(["Yen", "Euro", YEN_RATE, "1 EURO=", "Decimali"]),
+            f"the main window's labels show the Yen at {YEN_RATE} ({labels})",
+        )
         flag = [node.name for node in find(main_tree, "image") if node.name != "Euro"]
-        self.check(flag == ["Yen"], f"the flag is named \"Yen\" ({flag})")
+        self.check(flag == ["Yen"], f'the flag is named "Yen" ({flag})')
 
     # --- Scenario 3: copying a result -----------------------------------------
 
@@ -344,9 +417,13 @@ class DesktopCitizenTest(EndToEnd):
         kovra.click_main(SB_CONV1)
         upper, lower = self.wait_displays("100", LIRE_100)
         shot = self.shot("converted")
-        self.check(any(reads_as(text_in(shot, box, True, True), LIRE_100)
-                       for box in (lower.extents, inset(lower.extents))),
-                   f"the lower display shows {LIRE_100}, its name")
+        self.check(
+            any(
+                reads_as(text_in(shot, box, True, True), LIRE_100)
+                for box in (lower.extents, inset(lower.extents))
+            ),
+            f"the lower display shows {LIRE_100}, its name",
+        )
 
         self.keys(kovra.main, "ctrl+c")
         self.check_clipboard(LIRE_100, "Ctrl+C copies the lower display")
@@ -359,18 +436,23 @@ class DesktopCitizenTest(EndToEnd):
         for _ in range(2):
             tree = self.focus_moves(kovra.main, "Tab", self.main_window, "towards the decimals")
         spinner = find_one(tree, "spin button")
-        self.require(focused(tree).path in [node.path for node in spinner],
-                     f"Tab, Tab takes the focus to the decimals box ({focused(tree)})")
+        self.require(
+            focused(tree).path in [node.path for node in spinner],
+            f"Tab, Tab takes the focus to the decimals box ({focused(tree)})",
+        )
         # Tab selects the box's text, and Ctrl+C copies that selection, as in any
         # edit box; End leaves nothing selected, and Ctrl+C copies the result.
         self.keys(kovra.main, "ctrl+c")
         self.check_clipboard("0", "Ctrl+C in the decimals box with its text selected copies it")
         self.keys(kovra.main, "End", "ctrl+c")
-        self.check_clipboard(LIRE_100, "Ctrl+C in the decimals box with nothing selected copies "
-                             "the result")
-        self.check(find_one(self.main_window(), "spin button").text == "0"
-                   and self.displays()[0].name == "100",
-                   "and changes neither the decimals nor the upper display")
+        self.check_clipboard(
+            LIRE_100, "Ctrl+C in the decimals box with nothing selected copies " "the result"
+        )
+        self.check(
+            find_one(self.main_window(), "spin button").text == "0"
+            and self.displays()[0].name == "100",
+            "and changes neither the decimals nor the upper display",
+        )
 
         # The lower display empty: "C" clears both, the upper one is typed again.
         clear = find_one(tree, "push button", "C")
@@ -395,6 +477,7 @@ class DesktopCitizenTest(EndToEnd):
 
     def wait_displays(self, upper, lower):
         """The two displays once their names are upper and lower."""
+
         def showing():
             displays = self.displays()
             return displays if [node.name for node in displays] == [upper, lower] else None
@@ -406,8 +489,9 @@ class DesktopCitizenTest(EndToEnd):
         puts a text there that differs from the one before."""
         eventually(lambda: self.desktop.clipboard() == expected)
         found = self.desktop.clipboard()
-        self.check(found == expected, f"{what}: the clipboard holds {found!r} "
-                   f"(expected {expected!r})")
+        self.check(
+            found == expected, f"{what}: the clipboard holds {found!r} " f"(expected {expected!r})"
+        )
 
     def copia(self, kovra, display, expected, what, key=None):
         """Opens the display's context menu, with a right click or with key on
@@ -427,11 +511,13 @@ class DesktopCitizenTest(EndToEnd):
 
         eventually(drawn)
         self.shot(f"context-menu-{'key' if key else 'click'}")
-        self.check(said == "Copia", f"the context menu of {what} has one entry, \"Copia\" "
-                   f"(read: {said!r})")
+        self.check(
+            said == "Copia",
+            f'the context menu of {what} has one entry, "Copia" ' f"(read: {said!r})",
+        )
         self.desktop.key("Down", "Return")
         kovra.wait_gone("the context menu", popup["id"])
-        self.check_clipboard(expected, f"\"Copia\" copies {what}")
+        self.check_clipboard(expected, f'"Copia" copies {what}')
 
 
 def centre(extents):

@@ -42,8 +42,10 @@ class DisplayDeathTest(EndToEnd):
         self.new_desktop("x", tray=None)
         kovra = XKovra(self, self.desktop, self.new_home("x-server", LIRA_CHOSEN))
         main_window = kovra.find_main()
-        wait_for("the caption of the first activation",
-                 lambda: self.desktop.title(main_window["id"]) == CAPTION)
+        wait_for(
+            "the caption of the first activation",
+            lambda: self.desktop.title(main_window["id"]) == CAPTION,
+        )
         settings = snapshot(kovra.workdir / "money.vlt")
         kovra.open_menu(MAIN_MENU.index("&Nazioni"), MAIN_MENU)
         table = kovra.wait_window("the currency table", "dialog", "Nazioni")

@@ -86,7 +86,7 @@ class EndToEnd:
         screenshot named step); gives the item."""
         item = sni.wait_item(kovra.pid)
         wait_steady("one registered item", lambda: len(sni.items()), 1, settle=0.3)
-        self.check(True, f"\"SysTray\" registers exactly one item ({item})")
+        self.check(True, f'"SysTray" registers exactly one item ({item})')
         self.check_sni_item(sni, item)
         self.shot(step)
         return item
@@ -95,15 +95,21 @@ class EndToEnd:
         """The item's title, tool tip and menu, as a StatusNotifierItem host reads them."""
         properties = sni.properties(item)
         tip = properties.get("ToolTip") or ["", [], "", ""]
-        self.check(properties.get("Title") == TITLE and tip[2] == TOOL_TIP,
-                   f"the item's title is \"{TITLE}\" and its tool tip \"{TOOL_TIP}\" "
-                   f"({properties.get('Title')!r}, {tip[2]!r})")
-        self.require(properties.get("Menu") not in (None, "", "/", "/NO_DBUSMENU"),
-                     f"the item exports a menu ({properties.get('Menu')!r})")
+        self.check(
+            properties.get("Title") == TITLE and tip[2] == TOOL_TIP,
+            f'the item\'s title is "{TITLE}" and its tool tip "{TOOL_TIP}" '
+            f"({properties.get('Title')!r}, {tip[2]!r})",
+        )
+        self.require(
+            properties.get("Menu") not in (None, "", "/", "/NO_DBUSMENU"),
+            f"the item exports a menu ({properties.get('Menu')!r})",
+        )
         entries = sni.menu_entries(item)
-        self.check([e.get("label") for e in entries] == TRAY_MENU
-                   and all(e.get("enabled", True) and e.get("visible", True) for e in entries),
-                   f"its menu is \"Visualizza\", \"Chiudi\" ({entries})")
+        self.check(
+            [e.get("label") for e in entries] == TRAY_MENU
+            and all(e.get("enabled", True) and e.get("visible", True) for e in entries),
+            f'its menu is "Visualizza", "Chiudi" ({entries})',
+        )
 
     def check_ended(self, kovra, command, step):
         """The program ends, with status 0, after command (as the checks name it);
@@ -112,22 +118,27 @@ class EndToEnd:
         self.shot(step)
         self.check(status == 0, f"{command} ends the program with status 0 (got {status})")
 
-    def check_table_saved(self, kovra, rate, settings, ended_by="\"Chiudi\""):
+    def check_table_saved(self, kovra, rate, settings, ended_by='"Chiudi"'):
         """After the program ended (by "Chiudi", or as ended_by says) with the
         currency table open and the Lira's rate edited to rate: the table saved
         its rates, and money.vlt is as settings (a snapshot) says."""
         rates = (kovra.workdir / "nazioni.vlt").read_bytes()
-        self.check(rates == rates_file([rate] + DEFAULT_RATE_LINES[1:]),
-                   f"the table ended by {ended_by} saved its rates ({rates!r})")
-        self.check(snapshot(kovra.workdir / "money.vlt") == settings,
-                   f"{ended_by} leaves money.vlt untouched")
+        self.check(
+            rates == rates_file([rate] + DEFAULT_RATE_LINES[1:]),
+            f"the table ended by {ended_by} saved its rates ({rates!r})",
+        )
+        self.check(
+            snapshot(kovra.workdir / "money.vlt") == settings,
+            f"{ended_by} leaves money.vlt untouched",
+        )
 
     def menu_on_screen(self, box):
         """The icon's menu as box of the screen shows it, drawn by a tray host or
         by the program: each entry's label and the point at its centre, in menu
         order; None until every entry shows."""
-        entries = {word: point for word, point in words_in(self.scratch_shot(), box)
-                   if word in TRAY_MENU}
+        entries = {
+            word: point for word, point in words_in(self.scratch_shot(), box) if word in TRAY_MENU
+        }
         return entries if len(entries) == len(TRAY_MENU) else None
 
     # --- folders and screenshots ----------------------------------------------
@@ -178,14 +189,19 @@ class EndToEnd:
         self.shots.mkdir(parents=True)
         self.logs.mkdir(parents=True)
         if not self.installed:
-            subprocess.run([self.cmake, "--install", self.build_dir, "--prefix",
-                            str(self.prefix)], check=True, capture_output=True, timeout=120)
+            subprocess.run(
+                [self.cmake, "--install", self.build_dir, "--prefix", str(self.prefix)],
+                check=True,
+                capture_output=True,
+                timeout=120,
+            )
         entry = (self.prefix / "share/applications/kovra.desktop").read_text()
         exec_line = re.search(r"^Exec=(.*)$", entry, re.M).group(1)
         # Field codes (%f, %u, ...) stand for files the menu would pass: none here.
         self.desktop_command = [a for a in shlex.split(exec_line) if not re.fullmatch(r"%.", a)]
-        self.log(f"installed in {self.prefix}; desktop entry runs "
-                 f"{shlex.join(self.desktop_command)}")
+        self.log(
+            f"installed in {self.prefix}; desktop entry runs " f"{shlex.join(self.desktop_command)}"
+        )
 
     # --- scenarios ------------------------------------------------------------
 

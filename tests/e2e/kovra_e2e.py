@@ -22,10 +22,28 @@ import sys
 
 from desktop import Failure, wait_for
 from harness import EndToEnd, main
-from layout import (ABOUT_CLIENT, ABOUT_OK, CAPTION, DEFAULT_RATES, ED_DECIMALI,
-                    HELP_MENU, LIME, LIRA_BUTTON, MAIN_CLIENT, MAIN_MENU, SB_CLEAR, SB_CONV1,
-                    SETTINGS_AFTER_CHOICE, SETTINGS_AFTER_EXIT, ST_DISPLAY, ST_DISPLAY1,
-                    TABLE_CLIENT, TRAY_MENU, UP_DOWN1, WHITE)
+from layout import (
+    ABOUT_CLIENT,
+    ABOUT_OK,
+    CAPTION,
+    DEFAULT_RATES,
+    ED_DECIMALI,
+    HELP_MENU,
+    LIME,
+    LIRA_BUTTON,
+    MAIN_CLIENT,
+    MAIN_MENU,
+    SB_CLEAR,
+    SB_CONV1,
+    SETTINGS_AFTER_CHOICE,
+    SETTINGS_AFTER_EXIT,
+    ST_DISPLAY,
+    ST_DISPLAY1,
+    TABLE_CLIENT,
+    TRAY_MENU,
+    UP_DOWN1,
+    WHITE,
+)
 from program import XKovra
 from screen import colour_pixels, crop, region_signature
 from x_desktop import TOOLS as X_TOOLS, TRAY_TOOLS
@@ -74,8 +92,10 @@ class DesktopTest(EndToEnd):
         main = kovra.find_main()
         self.dismiss_late_boxes(kovra)
         self.shot("main-window")
-        self.check(main["w"] == MAIN_CLIENT[0], f"main window is {MAIN_CLIENT[0]} pixels wide "
-                   f"(is {main['w']})")
+        self.check(
+            main["w"] == MAIN_CLIENT[0],
+            f"main window is {MAIN_CLIENT[0]} pixels wide " f"(is {main['w']})",
+        )
         self.require(0 < kovra.menu_height < 60, f"menu bar height found: {kovra.menu_height}")
         self.menu_height = kovra.menu_height
         self.check_centred(main, "the main window")
@@ -84,13 +104,15 @@ class DesktopTest(EndToEnd):
         # Typing an amount and converting it: the displays show white and green text.
         kovra.click_main(ST_DISPLAY)
         kovra.desktop.type("100")
-        wait_for("the typed amount in the upper display",
-                 lambda: colour_pixels(self.scratch_shot(), kovra.main_box(ST_DISPLAY),
-                                       WHITE)[0] > 0)
+        wait_for(
+            "the typed amount in the upper display",
+            lambda: colour_pixels(self.scratch_shot(), kovra.main_box(ST_DISPLAY), WHITE)[0] > 0,
+        )
         kovra.click_main(SB_CONV1)
-        zero = wait_for("a result in the lower display",
-                        lambda: colour_pixels(self.scratch_shot(), kovra.main_box(ST_DISPLAY1),
-                                              LIME)[1])
+        zero = wait_for(
+            "a result in the lower display",
+            lambda: colour_pixels(self.scratch_shot(), kovra.main_box(ST_DISPLAY1), LIME)[1],
+        )
         self.shot("amount-converted")
         self.check(zero > 0, f"conversion shows a result before any currency (width {zero})")
 
@@ -102,15 +124,20 @@ class DesktopTest(EndToEnd):
         table = kovra.wait_window("the currency table", "dialog", "Nazioni")
         self.table_size = (table["w"], table["h"])
         self.shot("currency-table")
-        self.check((table["w"], table["h"]) == TABLE_CLIENT,
-                   f"currency table is {TABLE_CLIENT[0]} x {TABLE_CLIENT[1]} "
-                   f"(is {table['w']} x {table['h']})")
+        self.check(
+            (table["w"], table["h"]) == TABLE_CLIENT,
+            f"currency table is {TABLE_CLIENT[0]} x {TABLE_CLIENT[1]} "
+            f"(is {table['w']} x {table['h']})",
+        )
         self.check_centred(table, "the currency table")
 
         settings = kovra.workdir / "money.vlt"
         self.desktop.click(*kovra.at(table, LIRA_BUTTON))
-        wait_for("the settings file after choosing the Lira row",
-                 lambda: settings.exists() and settings.read_bytes() == SETTINGS_AFTER_CHOICE, 5)
+        wait_for(
+            "the settings file after choosing the Lira row",
+            lambda: settings.exists() and settings.read_bytes() == SETTINGS_AFTER_CHOICE,
+            5,
+        )
         self.check(True, "choosing Lira writes money.vlt at once, decimals still 0")
         self.shot("lira-chosen")
 
@@ -119,18 +146,22 @@ class DesktopTest(EndToEnd):
         kovra.wait_gone("the currency table", table["id"])
         rates = kovra.workdir / "nazioni.vlt"
         wait_for("the rates file", lambda: rates.exists(), 5)
-        self.check(rates.read_bytes() == DEFAULT_RATES,
-                   f"nazioni.vlt holds the defaults ({rates.read_bytes()!r})")
+        self.check(
+            rates.read_bytes() == DEFAULT_RATES,
+            f"nazioni.vlt holds the defaults ({rates.read_bytes()!r})",
+        )
         self.shot("currency-table-closed")
 
         # 100 Euro in Lire: a wider result than the "0" of no currency.
         kovra.click_main(SB_CLEAR)
         kovra.click_main(ST_DISPLAY)
         kovra.desktop.type("100")
-        wait_for("the typed amount",
-                 lambda: colour_pixels(self.scratch_shot(), kovra.main_box(ST_DISPLAY),
-                                       WHITE)[0] > 0)
+        wait_for(
+            "the typed amount",
+            lambda: colour_pixels(self.scratch_shot(), kovra.main_box(ST_DISPLAY), WHITE)[0] > 0,
+        )
         kovra.click_main(SB_CONV1)
+
         def longer_result():
             width = colour_pixels(self.scratch_shot(), kovra.main_box(ST_DISPLAY1), LIME)[1]
             return width if width >= 4 * zero else 0
@@ -145,15 +176,19 @@ class DesktopTest(EndToEnd):
             box_place = kovra.main_box(ED_DECIMALI, inset=3)
             before = region_signature(self.scratch_shot(), box_place)
             kovra.click_main(UP_DOWN1, dy=5)
-            wait_for(f"the decimals box to change after click {step}", lambda: region_signature(
-                self.scratch_shot(), box_place) != before)
+            wait_for(
+                f"the decimals box to change after click {step}",
+                lambda: region_signature(self.scratch_shot(), box_place) != before,
+            )
         self.shot("decimals-2")
 
         kovra.open_menu(2, MAIN_MENU)
-        self.check_ended(kovra, "\"&Exit\"", "after-exit")
-        self.check(settings.read_bytes() == SETTINGS_AFTER_EXIT,
-                   f"money.vlt is the 48-byte example ({settings.read_bytes()!r})")
-        self.check(rates.read_bytes() == DEFAULT_RATES, "nazioni.vlt unchanged by \"&Exit\"")
+        self.check_ended(kovra, '"&Exit"', "after-exit")
+        self.check(
+            settings.read_bytes() == SETTINGS_AFTER_EXIT,
+            f"money.vlt is the 48-byte example ({settings.read_bytes()!r})",
+        )
+        self.check(rates.read_bytes() == DEFAULT_RATES, 'nazioni.vlt unchanged by "&Exit"')
 
     def dismiss_late_boxes(self, kovra):
         """The first activation may report a flag picture it cannot load: closes such
@@ -179,31 +214,42 @@ class DesktopTest(EndToEnd):
         def offsets():
             info = self.desktop.info(window["id"]) or window
             left, right, top, bottom = self.desktop.frame_extents(window["id"])
-            return ((2 * (info["x"] - left - area_x) + left + info["w"] + right - area_w) / 2,
-                    (2 * (info["y"] - top - area_y) + top + info["h"] + bottom - area_h) / 2)
+            return (
+                (2 * (info["x"] - left - area_x) + left + info["w"] + right - area_w) / 2,
+                (2 * (info["y"] - top - area_y) + top + info["h"] + bottom - area_h) / 2,
+            )
 
         try:
             wait_for(f"{what} centred", lambda: max(map(abs, offsets())) <= 1, 3)
         except Failure:
             pass
         dx, dy = offsets()
-        self.check(max(abs(dx), abs(dy)) <= 1,
-                   f"{what} centred on the screen with its frame (off by {dx:g}, {dy:g})")
+        self.check(
+            max(abs(dx), abs(dy)) <= 1,
+            f"{what} centred on the screen with its frame (off by {dx:g}, {dy:g})",
+        )
 
     def check_seeded(self, workdir):
         data = self.prefix / "share/kovra"
         files = sorted(p.name for p in data.iterdir())
-        same = all((workdir / name).is_file()
-                   and (workdir / name).read_bytes() == (data / name).read_bytes()
-                   for name in files)
-        self.check(len(files) == 12 and same,
-                   f"working directory {workdir} seeded with {len(files)} data files")
+        same = all(
+            (workdir / name).is_file()
+            and (workdir / name).read_bytes() == (data / name).read_bytes()
+            for name in files
+        )
+        self.check(
+            len(files) == 12 and same,
+            f"working directory {workdir} seeded with {len(files)} data files",
+        )
 
     def crop_window(self, shot, window, target):
         info = self.desktop.info(window)
         left, right, top, bottom = self.desktop.frame_extents(window)
-        crop(shot, (info["x"] - left, info["y"] - top, info["w"] + left + right,
-                    info["h"] + top + bottom), target)
+        crop(
+            shot,
+            (info["x"] - left, info["y"] - top, info["w"] + left + right, info["h"] + top + bottom),
+            target,
+        )
 
     # --- Second run: the about box, tray mode, "Chiudi" ------------------------------
 
@@ -214,8 +260,9 @@ class DesktopTest(EndToEnd):
         saved_time = settings.stat().st_mtime_ns
         kovra = XKovra(self, self.desktop, home)
         main = kovra.find_main()
-        wait_for("the caption of the first activation",
-                 lambda: self.desktop.title(main["id"]) == CAPTION)
+        wait_for(
+            "the caption of the first activation", lambda: self.desktop.title(main["id"]) == CAPTION
+        )
         self.shot("second-start")
         self.check(not kovra.windows("dialog"), "a start with the files shows no message")
 
@@ -224,9 +271,11 @@ class DesktopTest(EndToEnd):
         about = kovra.wait_window("the about box", "dialog", "Autore")
         self.about_size = (about["w"], about["h"])
         self.shot("about")
-        self.check((about["w"], about["h"]) == ABOUT_CLIENT,
-                   f"about box is {ABOUT_CLIENT[0]} x {ABOUT_CLIENT[1]} "
-                   f"(is {about['w']} x {about['h']})")
+        self.check(
+            (about["w"], about["h"]) == ABOUT_CLIENT,
+            f"about box is {ABOUT_CLIENT[0]} x {ABOUT_CLIENT[1]} "
+            f"(is {about['w']} x {about['h']})",
+        )
         self.check_centred(about, "the about box")
         self.desktop.click(*kovra.at(about, ABOUT_OK))
         kovra.wait_gone("the about box", about["id"])
@@ -235,22 +284,32 @@ class DesktopTest(EndToEnd):
         box_place = kovra.main_box(ED_DECIMALI, inset=3)
         before = region_signature(self.scratch_shot(), box_place)
         kovra.click_main(UP_DOWN1, dy=5)
-        wait_for("the decimals box to change",
-                 lambda: region_signature(self.scratch_shot(), box_place) != before)
+        wait_for(
+            "the decimals box to change",
+            lambda: region_signature(self.scratch_shot(), box_place) != before,
+        )
 
-        self.check(self.desktop.tray_icons() == [], "no tray icon before \"SysTray\"")
+        self.check(self.desktop.tray_icons() == [], 'no tray icon before "SysTray"')
         for round_ in (1, 2):
             kovra.open_menu(1, MAIN_MENU)
-            wait_for("the main window to hide",
-                     lambda: not (self.desktop.info(main["id"]) or {}).get("viewable"))
+            wait_for(
+                "the main window to hide",
+                lambda: not (self.desktop.info(main["id"]) or {}).get("viewable"),
+            )
             icons = wait_for("the tray icon", lambda: self.desktop.tray_icons())
             self.shot(f"tray-{round_}")
-            self.check(len(icons) == 1, f"\"SysTray\" {round_}: exactly one icon in the tray "
-                       f"(found {len(icons)})")
-            self.check("kovra" in self.desktop.prop(icons[0], "WM_CLASS"),
-                       "the embedded icon is the program's")
-            self.check(int(main["id"]) not in self.desktop.client_list(),
-                       "the hidden window has left the window manager's client list")
+            self.check(
+                len(icons) == 1,
+                f'"SysTray" {round_}: exactly one icon in the tray ' f"(found {len(icons)})",
+            )
+            self.check(
+                "kovra" in self.desktop.prop(icons[0], "WM_CLASS"),
+                "the embedded icon is the program's",
+            )
+            self.check(
+                int(main["id"]) not in self.desktop.client_list(),
+                "the hidden window has left the window manager's client list",
+            )
 
             icon = self.desktop.info(icons[0])
             self.desktop.click(icon["x"] + icon["w"] // 2, icon["y"] + icon["h"] // 2, 3)
@@ -258,25 +317,30 @@ class DesktopTest(EndToEnd):
             self.shot(f"tray-menu-{round_}")
             if round_ == 1:
                 kovra.click_popup(popup, 0, len(TRAY_MENU))
-                wait_for("the main window to come back",
-                         lambda: (self.desktop.info(main["id"]) or {}).get("viewable"))
+                wait_for(
+                    "the main window to come back",
+                    lambda: (self.desktop.info(main["id"]) or {}).get("viewable"),
+                )
                 self.shot("back-from-tray")
-                self.check(len(self.desktop.tray_icons()) == 1,
-                           "\"Visualizza\" shows the window and leaves the icon")
-                self.check(int(main["id"]) in self.desktop.client_list(),
-                           "the shown window is back in the client list")
+                self.check(
+                    len(self.desktop.tray_icons()) == 1,
+                    '"Visualizza" shows the window and leaves the icon',
+                )
+                self.check(
+                    int(main["id"]) in self.desktop.client_list(),
+                    "the shown window is back in the client list",
+                )
             else:
-                self.desktop.click(popup["x"] + popup["w"] // 2,
-                                   popup["y"] + popup["h"] * 3 // 4)
+                self.desktop.click(popup["x"] + popup["w"] // 2, popup["y"] + popup["h"] * 3 // 4)
                 status = kovra.wait_exit()
                 wait_for("the icon to leave the tray", lambda: not self.desktop.tray_icons())
                 self.shot("after-chiudi")
-                self.check(status == 0,
-                           f"\"Chiudi\" ends the program with status 0 (got {status})")
+                self.check(status == 0, f'"Chiudi" ends the program with status 0 (got {status})')
                 self.check(True, "the icon is gone")
-                self.check(settings.read_bytes() == saved
-                           and settings.stat().st_mtime_ns == saved_time,
-                           "\"Chiudi\" leaves money.vlt untouched")
+                self.check(
+                    settings.read_bytes() == saved and settings.stat().st_mtime_ns == saved_time,
+                    '"Chiudi" leaves money.vlt untouched',
+                )
 
     # --- A start whose flag cannot be loaded: the title bar stays empty ------------
 
@@ -287,12 +351,15 @@ class DesktopTest(EndToEnd):
         main = kovra.find_main()
         box = kovra.wait_window("the flag's error box", "dialog", "Kovra")
         self.shot("flag-error")
-        self.check(self.desktop.title(main["id"]).strip() == "",
-                   "the title bar is empty while the start-up error box is shown "
-                   f"(reads {self.desktop.title(main['id'])!r})")
+        self.check(
+            self.desktop.title(main["id"]).strip() == "",
+            "the title bar is empty while the start-up error box is shown "
+            f"(reads {self.desktop.title(main['id'])!r})",
+        )
         kovra.dismiss_box(box)
-        wait_for("the caption of the first activation",
-                 lambda: self.desktop.title(main["id"]) == CAPTION)
+        wait_for(
+            "the caption of the first activation", lambda: self.desktop.title(main["id"]) == CAPTION
+        )
         self.desktop.activate(main["id"])
         self.desktop.key("alt+F4")
         self.check(kovra.wait_exit() == 0, "closed by its title bar after the error")
@@ -306,15 +373,20 @@ class DesktopTest(EndToEnd):
 
         def inside(window, what):
             left, right, top, bottom = self.desktop.frame_extents(window["id"])
-            fits = (window["x"] - left >= 0 and window["y"] - top >= 0
-                    and window["x"] + window["w"] + right <= screen[0]
-                    and window["y"] + window["h"] + bottom <= screen[1])
+            fits = (
+                window["x"] - left >= 0
+                and window["y"] - top >= 0
+                and window["x"] + window["w"] + right <= screen[0]
+                and window["y"] + window["h"] + bottom <= screen[1]
+            )
             self.check(fits, f"{what} lies wholly on the screen")
 
         def doubled(window, size, what):
             w, h = window["w"], window["h"]
-            self.check(abs(w - 2 * size[0]) <= 4 and abs(h - 2 * size[1]) <= 4,
-                       f"{what} is {w} x {h}, about twice {size[0]} x {size[1]}")
+            self.check(
+                abs(w - 2 * size[0]) <= 4 and abs(h - 2 * size[1]) <= 4,
+                f"{what} is {w} x {h}, about twice {size[0]} x {size[1]}",
+            )
 
         box = kovra.wait_window("the first message box", "dialog", "Kovra", 30)
         self.shot("scaled-message")
@@ -324,8 +396,10 @@ class DesktopTest(EndToEnd):
         self.dismiss_late_boxes(kovra)
         self.shot("scaled-main-window")
         doubled(main, (MAIN_CLIENT[0], MAIN_CLIENT[1] + self.menu_height), "the main window")
-        self.check(abs(kovra.menu_height - 2 * self.menu_height) <= 4,
-                   f"the menu bar is {kovra.menu_height} high, about twice {self.menu_height}")
+        self.check(
+            abs(kovra.menu_height - 2 * self.menu_height) <= 4,
+            f"the menu bar is {kovra.menu_height} high, about twice {self.menu_height}",
+        )
         inside(main, "the main window")
 
         kovra.open_menu(0, MAIN_MENU)
@@ -348,7 +422,7 @@ class DesktopTest(EndToEnd):
         kovra.wait_gone("the about box", about["id"])
 
         kovra.open_menu(2, MAIN_MENU)
-        self.check(kovra.wait_exit() == 0, "the scaled program ends by \"&Exit\"")
+        self.check(kovra.wait_exit() == 0, 'the scaled program ends by "&Exit"')
 
 
 if __name__ == "__main__":

@@ -21,11 +21,41 @@ ED_ITALIA = (56, 7, 57, 21)  # the Lira row's rate
 LIRA_BUTTON = (136, 5, 25, 25)
 ABOUT_OK = (111, 233, 75, 25)
 # The keypad's captions, row by row.
-KEYPAD_CAPTIONS = ["1", "2", "3", "+", "4", "5", "6", "-", "7", "8", "9", "/", "0", ",", "C", "*",
-                   "00", "000", "="]
+KEYPAD_CAPTIONS = [
+    "1",
+    "2",
+    "3",
+    "+",
+    "4",
+    "5",
+    "6",
+    "-",
+    "7",
+    "8",
+    "9",
+    "/",
+    "0",
+    ",",
+    "C",
+    "*",
+    "00",
+    "000",
+    "=",
+]
 # The currency table's rows, top to bottom.
-CURRENCIES = ["Lira", "Dollaro", "FrancoF", "Marco", "Peseta", "FiorinoO", "Sterlina", "Yen",
-              "FrancoB", "FrancoS", "Freedom"]
+CURRENCIES = [
+    "Lira",
+    "Dollaro",
+    "FrancoF",
+    "Marco",
+    "Peseta",
+    "FiorinoO",
+    "Sterlina",
+    "Yen",
+    "FrancoB",
+    "FrancoS",
+    "Freedom",
+]
 MENU_BAR = ["&Main", "?"]
 MAIN_MENU = ["&Nazioni", "SysTray", "&Exit"]
 HELP_MENU = ["Info", "About"]
@@ -49,8 +79,20 @@ SETTINGS_AFTER_EXIT = b"Lira\r\n 1.93626999999955E+0003\r\n2\r\nFlgitaly.ico\r\n
 # The same right after the choice, with the decimals still at 0.
 SETTINGS_AFTER_CHOICE = b"Lira\r\n 1.93626999999955E+0003\r\n0\r\nFlgitaly.ico\r\n"
 # The rates of the currency table's defaults, one per line, as the file holds them.
-DEFAULT_RATE_LINES = [b"1936,27", b"1,170", b"6,559", b"1,95583", b"166,386", b"2,203", b"0,71",
-                      b"130,960", b"40,339", b"1,61", b"0", b""]
+DEFAULT_RATE_LINES = [
+    b"1936,27",
+    b"1,170",
+    b"6,559",
+    b"1,95583",
+    b"166,386",
+    b"2,203",
+    b"0,71",
+    b"130,960",
+    b"40,339",
+    b"1,61",
+    b"0",
+    b"",
+]
 
 
 def rates_file(lines=DEFAULT_RATE_LINES):

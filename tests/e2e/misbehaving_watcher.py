@@ -44,9 +44,13 @@ class Watcher(dbus.service.Object):
         self.forgets_hosts = forgets_hosts
         self.items = {}  # entry: owner's unique name
         self.hosts = {}  # host's name: owner's unique name
-        bus.add_signal_receiver(self.owner_changed, "NameOwnerChanged",
-                                "org.freedesktop.DBus", "org.freedesktop.DBus",
-                                "/org/freedesktop/DBus")
+        bus.add_signal_receiver(
+            self.owner_changed,
+            "NameOwnerChanged",
+            "org.freedesktop.DBus",
+            "org.freedesktop.DBus",
+            "/org/freedesktop/DBus",
+        )
 
     def owner_changed(self, name, old, new):
         if new:
@@ -89,9 +93,11 @@ class Watcher(dbus.service.Object):
         pass
 
     def values(self):
-        return {"RegisteredStatusNotifierItems": dbus.Array(self.items, signature="s"),
-                HOST_PROPERTY: dbus.Boolean(bool(self.hosts)),
-                "ProtocolVersion": dbus.Int32(0)}
+        return {
+            "RegisteredStatusNotifierItems": dbus.Array(self.items, signature="s"),
+            HOST_PROPERTY: dbus.Boolean(bool(self.hosts)),
+            "ProtocolVersion": dbus.Int32(0),
+        }
 
     @dbus.service.method(PROPERTIES, in_signature="ss", out_signature="v")
     def Get(self, interface, name):
@@ -101,8 +107,12 @@ class Watcher(dbus.service.Object):
     def GetAll(self, interface):
         return self.values()
 
-    @dbus.service.method(dbus.INTROSPECTABLE_IFACE, out_signature="s",
-                         path_keyword="object_path", connection_keyword="connection")
+    @dbus.service.method(
+        dbus.INTROSPECTABLE_IFACE,
+        out_signature="s",
+        path_keyword="object_path",
+        connection_keyword="connection",
+    )
     def Introspect(self, object_path, connection):
         # python3-dbus declares methods and signals only; a true watcher adds
         # its properties, the lying one leaves them out.
@@ -125,8 +135,14 @@ def main(kind):
     keep = []
     if kind == "host":
         keep.append(dbus.service.BusName(f"org.kde.StatusNotifierHost-{os.getpid()}", bus))
-        bus.call_blocking(WATCHER, WATCHER_PATH, WATCHER, "RegisterStatusNotifierHost", "s",
-                          [f"org.kde.StatusNotifierHost-{os.getpid()}"])
+        bus.call_blocking(
+            WATCHER,
+            WATCHER_PATH,
+            WATCHER,
+            "RegisterStatusNotifierHost",
+            "s",
+            [f"org.kde.StatusNotifierHost-{os.getpid()}"],
+        )
     else:
         keep.append(Watcher(bus, declares=kind != "lying", forgets_hosts=kind != "kde"))
         if kind == "lying":

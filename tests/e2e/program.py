@@ -27,20 +27,34 @@ class Kovra:
         self.workdir = home / ".local/share/kovra"
         runtime = home / "runtime"
         runtime.mkdir(mode=0o700, parents=True, exist_ok=True)
-        env = desktop.app_env({
-            "PATH": f"{test.prefix / 'bin'}:{os.environ.get('PATH', '/usr/bin:/bin')}",
-            "HOME": str(home), "LANG": LOCALE, "LC_ALL": LOCALE,
-            "XDG_RUNTIME_DIR": str(runtime)})
+        env = desktop.app_env(
+            {
+                "PATH": f"{test.prefix / 'bin'}:{os.environ.get('PATH', '/usr/bin:/bin')}",
+                "HOME": str(home),
+                "LANG": LOCALE,
+                "LC_ALL": LOCALE,
+                "XDG_RUNTIME_DIR": str(runtime),
+            }
+        )
         env.update(extra_env)
         self.env = env
         self.log_path = test.logs / f"kovra-run{len(test.runs) + 1}.log"
         self.log_file = open(self.log_path, "w")
         command = test.desktop_command
-        test.log(f"start: {shlex.join(command)} (HOME={home}"
-                 + "".join(f", {k}={v}" for k, v in extra_env.items()) + ")")
-        self.process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL,
-                                        stdout=self.log_file, stderr=subprocess.STDOUT,
-                                        start_new_session=True, cwd=str(home))
+        test.log(
+            f"start: {shlex.join(command)} (HOME={home}"
+            + "".join(f", {k}={v}" for k, v in extra_env.items())
+            + ")"
+        )
+        self.process = subprocess.Popen(
+            command,
+            env=env,
+            stdin=subprocess.DEVNULL,
+            stdout=self.log_file,
+            stderr=subprocess.STDOUT,
+            start_new_session=True,
+            cwd=str(home),
+        )
         self.pid = self.process.pid  # the launcher execs the program
         test.runs.append(self)
 
@@ -53,8 +67,9 @@ class Kovra:
 
     def check_running(self, what):
         if self.ended():
-            raise Failure(f"the program ended (status {self.process.returncode}) "
-                          f"while waiting for {what}")
+            raise Failure(
+                f"the program ended (status {self.process.returncode}) " f"while waiting for {what}"
+            )
 
     def wait_exit(self, timeout=10):
         try:
@@ -80,14 +95,18 @@ class XKovra(Kovra):
         return f"windows: {self.windows()}"
 
     def windows(self, kind=None, title=None):
-        return [w for w in self.desktop.app_windows(self.pid)
-                if (kind is None or w["kind"] == kind) and (title is None or w["title"] == title)]
+        return [
+            w
+            for w in self.desktop.app_windows(self.pid)
+            if (kind is None or w["kind"] == kind) and (title is None or w["title"] == title)
+        ]
 
     def wait_window(self, what, kind, title=None, timeout=15):
         def found():
             self.check_running(what)
             windows = self.windows(kind, title)
             return windows[0] if windows else None
+
         return wait_for(what, found, timeout)
 
     def wait_gone(self, what, window, timeout=10):
@@ -125,8 +144,10 @@ class XKovra(Kovra):
         left, top, width, height = place
         ox = width // 2 if dx is None else dx
         oy = height // 2 if dy is None else dy
-        return (window["x"] + (left + ox) * self.scale,
-                window["y"] + below_menu + (top + oy) * self.scale)
+        return (
+            window["x"] + (left + ox) * self.scale,
+            window["y"] + below_menu + (top + oy) * self.scale,
+        )
 
     def click_main(self, place, dx=None, dy=None):
         self.desktop.click(*self.at(self.main, place, dx, dy, below_menu=self.menu_height))
@@ -134,9 +155,12 @@ class XKovra(Kovra):
     def main_box(self, place, inset=2):
         """A layout place of the main window as a box in screenshot pixels, inside its frame."""
         x, y = self.at(self.main, place, 0, 0, below_menu=self.menu_height)
-        return (x + inset * self.scale, y + inset * self.scale,
-                place[2] * self.scale - 2 * inset * self.scale,
-                place[3] * self.scale - 2 * inset * self.scale)
+        return (
+            x + inset * self.scale,
+            y + inset * self.scale,
+            place[2] * self.scale - 2 * inset * self.scale,
+            place[3] * self.scale - 2 * inset * self.scale,
+        )
 
     def open_menu(self, item, items, next_menu=False):
         """Opens "&Main" by a click on the menu bar, or the next menu with the Right key,
@@ -147,8 +171,9 @@ class XKovra(Kovra):
         popup = self.wait_window("the menu", "popup")
         if next_menu:
             self.desktop.key("Right")
-            wait_for("the next menu",
-                     lambda: (p := self.windows("popup")) and p[0]["id"] != popup["id"])
+            wait_for(
+                "the next menu", lambda: (p := self.windows("popup")) and p[0]["id"] != popup["id"]
+            )
             popup = self.windows("popup")[0]
         self.test.shot(f"menu-{items[item].replace('&', '').lower()}")
         self.click_popup(popup, item, len(items))
@@ -168,5 +193,7 @@ class XKovra(Kovra):
         self.desktop.type(text)
         self.desktop.key("Tab")
         inside = (*self.at(table, ED_ITALIA, 2, 2), ED_ITALIA[2] - 4, ED_ITALIA[3] - 4)
-        wait_for("the edited rate on the screen",
-                 lambda: text_in(self.test.scratch_shot(), inside, one_line=True) == text)
+        wait_for(
+            "the edited rate on the screen",
+            lambda: text_in(self.test.scratch_shot(), inside, one_line=True) == text,
+        )

@@ -8,16 +8,33 @@ import tempfile
 
 
 def _convert(*arguments):
-    return subprocess.run(["convert", *map(str, arguments)], capture_output=True, text=True,
-                          timeout=20, check=True).stdout
+    return subprocess.run(
+        ["convert", *map(str, arguments)], capture_output=True, text=True, timeout=20, check=True
+    ).stdout
 
 
 def colour_pixels(path, box, colour):
     """Pixels near colour within box, and the width of their extent."""
     x, y, w, h = box
-    output = _convert(path, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-fuzz", "25%",
-                      "-fill", "white", "-opaque", colour, "-fill", "black", "+opaque", "white",
-                      "-format", "%[fx:round(mean*w*h)] %@", "info:").split()
+    output = _convert(
+        path,
+        "-crop",
+        f"{w}x{h}+{x}+{y}",
+        "+repage",
+        "-fuzz",
+        "25%",
+        "-fill",
+        "white",
+        "-opaque",
+        colour,
+        "-fill",
+        "black",
+        "+opaque",
+        "white",
+        "-format",
+        "%[fx:round(mean*w*h)] %@",
+        "info:",
+    ).split()
     count = int(output[0])
     extent = re.match(r"(\d+)x(\d+)", output[1]) if count and len(output) > 1 else None
     return count, int(extent.group(1)) if extent else 0
@@ -26,8 +43,7 @@ def colour_pixels(path, box, colour):
 def region_signature(path, box):
     """A digest of the pixels within box: equal pictures give equal digests."""
     x, y, w, h = box
-    return _convert(path, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-format", "%#",
-                    "info:").strip()
+    return _convert(path, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-format", "%#", "info:").strip()
 
 
 def crop(path, box, target):
@@ -43,19 +59,41 @@ def words_in(path, box, one_line=False, light_on_dark=False):
     x, y, w, h = box
     scale, margin = 4, 20
     with tempfile.NamedTemporaryFile(suffix=".png") as large:
-        _convert(path, "-crop", f"{w}x{h}+{x}+{y}", "+repage",
-                 *(["-negate"] if light_on_dark else []), "-resize", f"{scale * 100}%",
-                 "-bordercolor", "white", "-border", margin, large.name)
-        table = subprocess.run(["tesseract", large.name, "stdout", "--psm",
-                                "7" if one_line else "6", "tsv"],
-                               capture_output=True, text=True, timeout=30, check=True).stdout
+        _convert(
+            path,
+            "-crop",
+            f"{w}x{h}+{x}+{y}",
+            "+repage",
+            *(["-negate"] if light_on_dark else []),
+            "-resize",
+            f"{scale * 100}%",
+            "-bordercolor",
+            "white",
+            "-border",
+            margin,
+            large.name,
+        )
+        table = subprocess.run(
+            ["tesseract", large.name, "stdout", "--psm", "7" if one_line else "6", "tsv"],
+            capture_output=True,
+            text=True,
+            timeout=30,
+            check=True,
+        ).stdout
     words = []
     for row in table.splitlines()[1:]:
         fields = row.split("\t")
         if len(fields) == 12 and fields[0] == "5" and fields[11].strip():
             left, top, width, height = (int(v) for v in fields[6:10])
-            words.append((fields[11].strip(), (x + (left + width // 2 - margin) // scale,
-                                               y + (top + height // 2 - margin) // scale)))
+            words.append(
+                (
+                    fields[11].strip(),
+                    (
+                        x + (left + width // 2 - margin) // scale,
+                        y + (top + height // 2 - margin) // scale,
+                    ),
+                )
+            )
     return words
 
 

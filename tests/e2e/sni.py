@@ -44,15 +44,18 @@ class SniBus:
     def watcher_ready(self):
         """The watcher's name is owned and its object answers."""
         try:
-            return self.watcher_present() and self.bus.get(
-                WATCHER, WATCHER_PATH, WATCHER, "ProtocolVersion") is not None
+            return (
+                self.watcher_present()
+                and self.bus.get(WATCHER, WATCHER_PATH, WATCHER, "ProtocolVersion") is not None
+            )
         except Failure:
             return False
 
     def host_registered(self):
         try:
             return self.watcher_present() and self.bus.get(
-                WATCHER, WATCHER_PATH, WATCHER, "IsStatusNotifierHostRegistered")
+                WATCHER, WATCHER_PATH, WATCHER, "IsStatusNotifierHostRegistered"
+            )
         except Failure:
             return False
 
@@ -82,21 +85,29 @@ class SniBus:
 
     def wait_item(self, pid, timeout=10):
         """The one item of process pid, once it has registered."""
-        return wait_for(f"the SNI item of process {pid}",
-                        lambda: (self.items_of(pid) or [None])[0], timeout)
+        return wait_for(
+            f"the SNI item of process {pid}", lambda: (self.items_of(pid) or [None])[0], timeout
+        )
 
     # --- the item -------------------------------------------------------------
 
     def properties(self, item):
         """Every property of org.kde.StatusNotifierItem, by name."""
-        (values,) = self.bus.call(item.service, item.path, "org.freedesktop.DBus.Properties",
-                                  "GetAll", "s", ITEM_INTERFACE)
+        (values,) = self.bus.call(
+            item.service,
+            item.path,
+            "org.freedesktop.DBus.Properties",
+            "GetAll",
+            "s",
+            ITEM_INTERFACE,
+        )
         return values
 
     def _click(self, item, method, x, y):
         """A click as a host sends it, expecting no reply."""
-        self.bus.call(item.service, item.path, ITEM_INTERFACE, method, "ii", x, y,
-                      expect_reply=False)
+        self.bus.call(
+            item.service, item.path, ITEM_INTERFACE, method, "ii", x, y, expect_reply=False
+        )
 
     def activate(self, item, x=0, y=0):
         """What a host sends on a left click."""
@@ -119,8 +130,9 @@ class SniBus:
     def menu_entries(self, item):
         """The menu's top-level entries, in menu order: [{"id", "label", ...}]."""
         # The whole tree (depth -1), every property (no names asked for).
-        _, (_, _, children) = self.bus.call(item.service, self.menu_path(item), MENU_INTERFACE,
-                                            "GetLayout", "iias", 0, -1, [])
+        _, (_, _, children) = self.bus.call(
+            item.service, self.menu_path(item), MENU_INTERFACE, "GetLayout", "iias", 0, -1, []
+        )
         return [dict(properties, id=entry_id) for entry_id, properties, _ in children]
 
     def menu_click(self, item, label):
@@ -131,9 +143,18 @@ class SniBus:
         self.bus.call(item.service, path, MENU_INTERFACE, "AboutToShow", "i", 0)
         for entry in self.menu_entries(item):
             if entry.get("label", "").replace("_", "") == label:
-                self.bus.call(item.service, path, MENU_INTERFACE, "Event", "isvu", entry["id"],
-                              "clicked", ("i", 0), int(time.time()) & 0xFFFFFFFF,
-                              expect_reply=False)
+                self.bus.call(
+                    item.service,
+                    path,
+                    MENU_INTERFACE,
+                    "Event",
+                    "isvu",
+                    entry["id"],
+                    "clicked",
+                    ("i", 0),
+                    int(time.time()) & 0xFFFFFFFF,
+                    expect_reply=False,
+                )
                 return
         raise Failure(f"the item's menu has no entry {label!r}")
 
@@ -153,8 +174,11 @@ class BusMonitor:
 
     def calls(self):
         """The member of each method call seen so far, in order."""
-        self.members += [message.member for message in self.monitor.received()
-                         if message.kind == dbus_wire.METHOD_CALL]
+        self.members += [
+            message.member
+            for message in self.monitor.received()
+            if message.kind == dbus_wire.METHOD_CALL
+        ]
         return list(self.members)
 
     def __enter__(self):

@@ -39,9 +39,21 @@ def desktop_user(name=USER):
     try:
         return pwd.getpwnam(name)
     except KeyError:
-        subprocess.run(["useradd", "--system", "--no-create-home", "--home-dir", "/nonexistent",
-                        "--shell", "/usr/sbin/nologin", name], check=True,
-                       stdin=subprocess.DEVNULL, capture_output=True)
+        subprocess.run(
+            [
+                "useradd",
+                "--system",
+                "--no-create-home",
+                "--home-dir",
+                "/nonexistent",
+                "--shell",
+                "/usr/sbin/nologin",
+                name,
+            ],
+            check=True,
+            stdin=subprocess.DEVNULL,
+            capture_output=True,
+        )
         return pwd.getpwnam(name)
 
 
@@ -69,10 +81,14 @@ class SwayDesktop(Desktop):
         if self.user is not None:
             for path in (self.runtime, home):
                 os.chown(path, self.user.pw_uid, self.user.pw_gid)
-        self.env = {"PATH": "/usr/local/bin:/usr/bin:/bin", "HOME": home,
-                    "XDG_RUNTIME_DIR": self.runtime,
-                    "XDG_CONFIG_HOME": os.path.join(home, ".config"), "LANG": "C.UTF-8",
-                    "NO_AT_BRIDGE": "1"}  # no accessibility bus from GTK (waybar)
+        self.env = {
+            "PATH": "/usr/local/bin:/usr/bin:/bin",
+            "HOME": home,
+            "XDG_RUNTIME_DIR": self.runtime,
+            "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+            "LANG": "C.UTF-8",
+            "NO_AT_BRIDGE": "1",
+        }  # no accessibility bus from GTK (waybar)
         self.bus_address = start_session_bus(self.processes, self.runtime, self.env, self.user)
         self.env["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address
         self.sni = SniBus(self.bus_address)
@@ -80,18 +96,29 @@ class SwayDesktop(Desktop):
         config = os.path.join(self.runtime, "sway.conf")
         with open(config, "w") as f:
             # No bar block: sway would start swaybar, another tray host.
-            f.write(f"output {OUTPUT} resolution {self.size[0]}x{self.size[1]} position 0 0\n"
-                    "xwayland disable\n"
-                    "default_border normal\n"
-                    "focus_follows_mouse no\n")
+            f.write(
+                f"output {OUTPUT} resolution {self.size[0]}x{self.size[1]} position 0 0\n"
+                "xwayland disable\n"
+                "default_border normal\n"
+                "focus_follows_mouse no\n"
+            )
         sway = self.processes.spawn(
-            "sway", ["sway", "--config", config],
-            dict(self.env, WLR_BACKENDS="headless", WLR_LIBINPUT_NO_DEVICES="1",
-                 WLR_RENDERER="pixman"), user=self.user)
-        self.wayland_socket = wait_for("sway's Wayland socket",
-                                       lambda: self._socket("wayland-*", sway), timeout=15)
-        swaysock = wait_for("sway's IPC socket",
-                            lambda: self._socket("sway-ipc.*.sock", sway), timeout=15)
+            "sway",
+            ["sway", "--config", config],
+            dict(
+                self.env,
+                WLR_BACKENDS="headless",
+                WLR_LIBINPUT_NO_DEVICES="1",
+                WLR_RENDERER="pixman",
+            ),
+            user=self.user,
+        )
+        self.wayland_socket = wait_for(
+            "sway's Wayland socket", lambda: self._socket("wayland-*", sway), timeout=15
+        )
+        swaysock = wait_for(
+            "sway's IPC socket", lambda: self._socket("sway-ipc.*.sock", sway), timeout=15
+        )
         self.env.update(WAYLAND_DISPLAY=os.path.basename(self.wayland_socket), SWAYSOCK=swaysock)
         wait_for("sway's output", self.outputs)
         # wtype -s sleeps; meanwhile its virtual keyboard stays on the seat.
@@ -105,13 +132,17 @@ class SwayDesktop(Desktop):
     def _socket(self, pattern, sway):
         if sway.poll() is not None:
             raise Failure("sway ended: " + self.processes.log("sway"))
-        found = [p for p in glob.glob(os.path.join(self.runtime, pattern))
-                 if not p.endswith(".lock")]
+        found = [
+            p for p in glob.glob(os.path.join(self.runtime, pattern)) if not p.endswith(".lock")
+        ]
         return found[0] if found else None
 
     def _seat_has(self, kind):
-        return any(device["type"] == kind for seat in self.swaymsg("-t", "get_seats")
-                   for device in seat["devices"])
+        return any(
+            device["type"] == kind
+            for seat in self.swaymsg("-t", "get_seats")
+            for device in seat["devices"]
+        )
 
     def app_env(self, base):
         """base with what a program needs to run natively on this desktop.
@@ -124,8 +155,12 @@ class SwayDesktop(Desktop):
         if self.user is not None:
             runtime = os.path.join(self.workdir, "app-runtime")
             os.makedirs(runtime, mode=0o700, exist_ok=True)
-        env.update(WAYLAND_DISPLAY=self.wayland_socket, DBUS_SESSION_BUS_ADDRESS=self.bus_address,
-                   QT_QPA_PLATFORM="wayland", XDG_RUNTIME_DIR=runtime)
+        env.update(
+            WAYLAND_DISPLAY=self.wayland_socket,
+            DBUS_SESSION_BUS_ADDRESS=self.bus_address,
+            QT_QPA_PLATFORM="wayland",
+            XDG_RUNTIME_DIR=runtime,
+        )
         return env
 
     def stop(self):
@@ -141,15 +176,30 @@ class SwayDesktop(Desktop):
         """Starts waybar with only its tray module, and waits until its host registered."""
         bar = os.path.join(self.runtime, "waybar.json")
         with open(bar, "w") as f:
-            json.dump({"layer": "top", "position": "top", "height": 30, "modules-left": [],
-                       "modules-center": [], "modules-right": ["tray"],
-                       "tray": {"icon-size": 22, "spacing": 6}}, f)
+            json.dump(
+                {
+                    "layer": "top",
+                    "position": "top",
+                    "height": 30,
+                    "modules-left": [],
+                    "modules-center": [],
+                    "modules-right": ["tray"],
+                    "tray": {"icon-size": 22, "spacing": 6},
+                },
+                f,
+            )
         style = os.path.join(self.runtime, "waybar.css")
         with open(style, "w") as f:
-            f.write("* { font-family: sans-serif; font-size: 12px; }\n"
-                    "window#waybar { background: #303030; }\n")
-        self.processes.spawn("tray", ["waybar", "--config", bar, "--style", style],
-                             dict(self.env, GDK_BACKEND="wayland"), user=self.user)
+            f.write(
+                "* { font-family: sans-serif; font-size: 12px; }\n"
+                "window#waybar { background: #303030; }\n"
+            )
+        self.processes.spawn(
+            "tray",
+            ["waybar", "--config", bar, "--style", style],
+            dict(self.env, GDK_BACKEND="wayland"),
+            user=self.user,
+        )
         wait_for("waybar's tray (StatusNotifierHost)", self.sni.host_registered, timeout=15)
 
     def stop_tray(self):
@@ -203,8 +253,10 @@ class SwayDesktop(Desktop):
         menu, which closes it."""
         start_x, start_y = self.position
         for step in range(1, HAND_STEPS + 1):
-            self.move(start_x + (x - start_x) * step // HAND_STEPS,
-                      start_y + (y - start_y) * step // HAND_STEPS)
+            self.move(
+                start_x + (x - start_x) * step // HAND_STEPS,
+                start_y + (y - start_y) * step // HAND_STEPS,
+            )
         self.pointer.button(button, True)
         self.pointer.button(button, False)
 
@@ -224,8 +276,12 @@ class SwayDesktop(Desktop):
         rects = [o["rect"] for o in self.outputs() if o.get("active", True)]
         left = min(r["x"] for r in rects)
         top = min(r["y"] for r in rects)
-        return (left, top, max(r["x"] + r["width"] for r in rects) - left,
-                max(r["y"] + r["height"] for r in rects) - top)
+        return (
+            left,
+            top,
+            max(r["x"] + r["width"] for r in rects) - left,
+            max(r["y"] + r["height"] for r in rects) - top,
+        )
 
     def screenshot(self, path, output=None):
         run_tool(["grim", *(["-o", output] if output else []), path], self.env, timeout=20)

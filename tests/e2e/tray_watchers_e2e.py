@@ -26,7 +26,7 @@ import sys
 import time
 from pathlib import Path
 
-from desktop import Failure, wait_for, wait_steady
+from desktop import wait_for, wait_steady
 from harness import EndToEnd, main
 from layout import CAPTION, LIRA_CHOSEN, MAIN_MENU, ST_DISPLAY, TRAY_MENU
 from program import XKovra
@@ -44,26 +44,33 @@ class TrayWatchersTest(EndToEnd):
     TOOLS = X_TOOLS + [SYSTEM_PYTHON, "convert"]
 
     def scenarios(self):
-        return [("silent", self.silent), ("lying", self.lying),
-                ("host-leaves", lambda: self.host_leaves("honest")),
-                ("host-leaves-kde", lambda: self.host_leaves("kde")),
-                ("host-later", self.host_later), ("flood", self.flood)]
+        return [
+            ("silent", self.silent),
+            ("lying", self.lying),
+            ("host-leaves", lambda: self.host_leaves("honest")),
+            ("host-leaves-kde", lambda: self.host_leaves("kde")),
+            ("host-later", self.host_later),
+            ("flood", self.flood),
+        ]
 
     # --- steps shared by the scenarios ----------------------------------------
 
     def spawn(self, kind, ready):
         """Starts misbehaving_watcher.py KIND on the desktop's bus and waits for
         ready (a check of the bus)."""
-        self.desktop.processes.spawn(kind, [SYSTEM_PYTHON, "-B", WATCHER_SCRIPT, kind],
-                                     self.desktop.env)
+        self.desktop.processes.spawn(
+            kind, [SYSTEM_PYTHON, "-B", WATCHER_SCRIPT, kind], self.desktop.env
+        )
         wait_for(f"the {kind} watcher or host", ready)
 
     def desktop_with(self, watcher, host):
         """An X desktop with no tray of its own, the given watcher and, if host,
         a host registered with it."""
         desktop = self.new_desktop("x", tray=None)
-        self.spawn(watcher, desktop.sni.watcher_present if watcher == "silent"
-                   else desktop.sni.watcher_ready)
+        self.spawn(
+            watcher,
+            desktop.sni.watcher_present if watcher == "silent" else desktop.sni.watcher_ready,
+        )
         if host:
             self.start_host()
         return desktop
@@ -74,8 +81,9 @@ class TrayWatchersTest(EndToEnd):
     def start(self, name):
         kovra = XKovra(self, self.desktop, self.new_home(name, LIRA_CHOSEN))
         main = kovra.find_main()
-        wait_for("the caption of the first activation",
-                 lambda: self.desktop.title(main["id"]) == CAPTION)
+        wait_for(
+            "the caption of the first activation", lambda: self.desktop.title(main["id"]) == CAPTION
+        )
         return kovra
 
     def state(self, kovra):
@@ -88,11 +96,16 @@ class TrayWatchersTest(EndToEnd):
         return time.monotonic()
 
     def check_minimised(self, kovra, clicked, within, what):
-        wait_for(f"{what}: the window minimised", lambda: self.state(kovra) == "Iconic",
-                 timeout=within + 2)
+        wait_for(
+            f"{what}: the window minimised",
+            lambda: self.state(kovra) == "Iconic",
+            timeout=within + 2,
+        )
         took = time.monotonic() - clicked
-        self.check(took <= within, f"{what}: \"SysTray\" minimises the window "
-                   f"within {within} s ({took:.2f} s)")
+        self.check(
+            took <= within,
+            f'{what}: "SysTray" minimises the window ' f"within {within} s ({took:.2f} s)",
+        )
 
     def to_tray(self, kovra):
         """ "SysTray" with a host: the window hides, one item of the program
@@ -101,7 +114,7 @@ class TrayWatchersTest(EndToEnd):
         wait_for("the main window to hide", lambda: not self.desktop.viewable(kovra.main["id"]))
         item = self.desktop.sni.wait_item(kovra.pid)
         wait_steady("one registered item", lambda: len(self.desktop.sni.items()), 1, settle=0.3)
-        self.check(True, f"\"SysTray\" hides the window behind one item ({item})")
+        self.check(True, f'"SysTray" hides the window behind one item ({item})')
         return item
 
     def restore(self, kovra):
@@ -110,11 +123,16 @@ class TrayWatchersTest(EndToEnd):
         kovra.settle_main("the window restored")
 
     def check_back(self, kovra, since, within, what):
-        wait_for(f"{what}: the window back", lambda: self.desktop.viewable(kovra.main["id"]),
-                 timeout=within + 4)
+        wait_for(
+            f"{what}: the window back",
+            lambda: self.desktop.viewable(kovra.main["id"]),
+            timeout=within + 4,
+        )
         took = time.monotonic() - since
-        self.check(took <= within, f"{what}: the hidden window is back within {within} s "
-                   f"({took:.2f} s)")
+        self.check(
+            took <= within,
+            f"{what}: the hidden window is back within {within} s " f"({took:.2f} s)",
+        )
 
     # --- the scenarios --------------------------------------------------------
 
@@ -131,10 +149,14 @@ class TrayWatchersTest(EndToEnd):
         before = region_signature(self.scratch_shot(), box)
         typed = time.monotonic()
         self.desktop.type("5")
-        wait_for("the typed key on the display",
-                 lambda: region_signature(self.scratch_shot(), box) != before, timeout=5)
-        self.check(True, f"the program takes a key and repaints "
-                   f"({time.monotonic() - typed:.2f} s)")
+        wait_for(
+            "the typed key on the display",
+            lambda: region_signature(self.scratch_shot(), box) != before,
+            timeout=5,
+        )
+        self.check(
+            True, f"the program takes a key and repaints " f"({time.monotonic() - typed:.2f} s)"
+        )
         self.shot("typed")
         kovra.check_running("the end of the scenario")
 
@@ -149,8 +171,10 @@ class TrayWatchersTest(EndToEnd):
         self.shot("after-systray")
         state = self.state(kovra)
         registered = self.desktop.sni.items_of(kovra.pid)
-        self.check(state in ("Normal", "Iconic") or registered,
-                   f"the window is not hidden behind nothing ({state}, items {registered})")
+        self.check(
+            state in ("Normal", "Iconic") or registered,
+            f"the window is not hidden behind nothing ({state}, items {registered})",
+        )
 
     def host_leaves(self, watcher):
         """The host leaves while the window is hidden: announced by the watcher,
@@ -163,8 +187,10 @@ class TrayWatchersTest(EndToEnd):
         self.desktop.processes.stop("host")
         self.check_back(kovra, stopped, 1.0, f"the host leaves ({watcher} watcher)")
         if watcher == "kde":
-            self.check(self.desktop.sni.host_registered(),
-                       "the watcher still says that a host is registered")
+            self.check(
+                self.desktop.sni.host_registered(),
+                "the watcher still says that a host is registered",
+            )
         self.shot("back")
 
     def host_later(self):
@@ -178,8 +204,8 @@ class TrayWatchersTest(EndToEnd):
         item = self.to_tray(kovra)
         self.shot("in-tray")
         self.desktop.sni.menu_click(item, "Visualizza")
-        kovra.settle_main("the window back after \"Visualizza\"")
-        self.check(True, "\"Visualizza\" of the item gives the window back")
+        kovra.settle_main('the window back after "Visualizza"')
+        self.check(True, '"Visualizza" of the item gives the window back')
 
     def flood(self):
         """30,000 ContextMenu calls on the item."""
@@ -205,8 +231,8 @@ class TrayWatchersTest(EndToEnd):
         kovra.check_running("the end of the flood")
         self.check(True, f"the program is alive after {FLOOD} ContextMenu calls")
         kovra.click_popup(popup, TRAY_MENU.index("Visualizza"), len(TRAY_MENU))
-        kovra.settle_main("the window back after \"Visualizza\"")
-        self.check(True, "\"Visualizza\" gives the window back")
+        kovra.settle_main('the window back after "Visualizza"')
+        self.check(True, '"Visualizza" gives the window back')
         self.shot("visualizza")
 
 

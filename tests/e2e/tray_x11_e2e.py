@@ -28,8 +28,16 @@ import time
 
 from desktop import Failure, wait_for, wait_single, wait_steady
 from harness import EndToEnd, main, snapshot
-from layout import (CAPTION, HELP_MENU, LIRA_CHOSEN, MAIN_MENU, README_MISSING,
-                    README_NOT_OPENED, TITLE, TRAY_MENU)
+from layout import (
+    CAPTION,
+    HELP_MENU,
+    LIRA_CHOSEN,
+    MAIN_MENU,
+    README_MISSING,
+    README_NOT_OPENED,
+    TITLE,
+    TRAY_MENU,
+)
 from program import XKovra
 from screen import text_in
 from sni import BusMonitor
@@ -41,10 +49,15 @@ class TrayTest(EndToEnd):
     TOOLS = X_TOOLS + TRAY_TOOLS["xembed"] + TRAY_TOOLS["sni"] + ["convert", "tesseract"]
 
     def scenarios(self):
-        return [("about", self.about_open), ("table", self.table_open),
-                ("message", self.message_open), ("minimised", self.minimised),
-                ("no-tray", self.no_tray), ("tray-restart", self.tray_restart),
-                ("sni", self.sni)]
+        return [
+            ("about", self.about_open),
+            ("table", self.table_open),
+            ("message", self.message_open),
+            ("minimised", self.minimised),
+            ("no-tray", self.no_tray),
+            ("tray-restart", self.tray_restart),
+            ("sni", self.sni),
+        ]
 
     # --- steps shared by the scenarios ----------------------------------------
 
@@ -53,8 +66,9 @@ class TrayTest(EndToEnd):
         starts without a message; its main window once the first activation ran."""
         kovra = XKovra(self, self.desktop, self.new_home(name, LIRA_CHOSEN))
         main = kovra.find_main()
-        wait_for("the caption of the first activation",
-                 lambda: self.desktop.title(main["id"]) == CAPTION)
+        wait_for(
+            "the caption of the first activation", lambda: self.desktop.title(main["id"]) == CAPTION
+        )
         return kovra
 
     def shown(self, kovra):
@@ -68,8 +82,7 @@ class TrayTest(EndToEnd):
     def to_tray(self, kovra):
         """ "SysTray": the window hides behind exactly one icon in trayer."""
         self.systray(kovra)
-        wait_steady("one icon in the tray", lambda: len(self.desktop.tray_icons()), 1,
-                    settle=0.3)
+        wait_steady("one icon in the tray", lambda: len(self.desktop.tray_icons()), 1, settle=0.3)
 
     def tray_menu(self, kovra, step):
         """A right click on the icon: exactly one menu opens, the program's own."""
@@ -79,8 +92,12 @@ class TrayTest(EndToEnd):
         self.desktop.click(icon["x"] + icon["w"] // 2, icon["y"] + icon["h"] // 2, 3)
         popup = kovra.wait_window("the icon's menu", "popup")
         self.shot(step)
-        wait_steady("exactly one menu after a right click", lambda: len(kovra.windows("popup")),
-                    1, settle=0.3)
+        wait_steady(
+            "exactly one menu after a right click",
+            lambda: len(kovra.windows("popup")),
+            1,
+            settle=0.3,
+        )
         self.check(True, "a right click opens exactly one menu, the program's own")
         return popup
 
@@ -97,19 +114,26 @@ class TrayTest(EndToEnd):
             state, net = self.desktop.wm_state(window)
             raise Failure(f"{error}: it stays {state} {sorted(net)}")
         state, net = self.desktop.wm_state(window)
-        self.check(state == "Normal" and "_NET_WM_STATE_HIDDEN" not in net,
-                   f"the window is in the normal state, not minimised ({state}, {sorted(net)})")
-        active = wait_for("the window to become active", lambda: self.desktop.active_window()
-                          == int(window), timeout=5)
+        self.check(
+            state == "Normal" and "_NET_WM_STATE_HIDDEN" not in net,
+            f"the window is in the normal state, not minimised ({state}, {sorted(net)})",
+        )
+        active = wait_for(
+            "the window to become active",
+            lambda: self.desktop.active_window() == int(window),
+            timeout=5,
+        )
         self.check(active, "the window is the active one")
         if above is not None:
             stacking = self.desktop.stacking()
-            self.check(stacking.index(int(window)) > stacking.index(int(above)),
-                       "the window is raised above the other program's window")
+            self.check(
+                stacking.index(int(window)) > stacking.index(int(above)),
+                "the window is raised above the other program's window",
+            )
 
     def chiudi_ends(self, kovra, popup):
         self.choose(kovra, popup, "Chiudi")
-        self.check_ended(kovra, "\"Chiudi\"", "after-chiudi")
+        self.check_ended(kovra, '"Chiudi"', "after-chiudi")
 
     # --- XEmbed tray: a modal dialog open -------------------------------------
 
@@ -123,9 +147,12 @@ class TrayTest(EndToEnd):
         middle = (icon["x"] + icon["w"] // 2, icon["y"] + icon["h"] // 2)
         self.desktop.click(*middle)
         self.desktop.click(*middle, count=2)
-        wait_steady("the window hidden and no menu after a left click and a double click",
-                    lambda: (self.shown(kovra), len(kovra.windows("popup"))), (False, 0),
-                    settle=0.5)
+        wait_steady(
+            "the window hidden and no menu after a left click and a double click",
+            lambda: (self.shown(kovra), len(kovra.windows("popup"))),
+            (False, 0),
+            settle=0.5,
+        )
         self.check(True, "a left click and a double click on the icon change nothing")
         self.choose(kovra, self.tray_menu(kovra, "tray-menu"), "Visualizza")
         self.check_normal(kovra)
@@ -133,8 +160,9 @@ class TrayTest(EndToEnd):
         kovra.wait_window("the about box", "dialog", "Autore")
         self.shot("about-open")
         self.chiudi_ends(kovra, self.tray_menu(kovra, "tray-menu-over-about"))
-        self.check(snapshot(kovra.workdir / "money.vlt") == settings,
-                   "\"Chiudi\" leaves money.vlt untouched")
+        self.check(
+            snapshot(kovra.workdir / "money.vlt") == settings, '"Chiudi" leaves money.vlt untouched'
+        )
 
     def table_open(self):
         """The currency table open with an edited rate: "Chiudi" saves the rates
@@ -155,10 +183,10 @@ class TrayTest(EndToEnd):
     def info_box(self, kovra, text, step):
         """ "Info" shows a plain message box of the program's own saying text."""
         kovra.open_menu(HELP_MENU.index("Info"), HELP_MENU, next_menu=True)
-        box = kovra.wait_window("the message box of \"Info\"", "dialog", TITLE)
+        box = kovra.wait_window('the message box of "Info"', "dialog", TITLE)
         path = self.shot(step)
         said = text_in(path, (box["x"], box["y"], box["w"], box["h"]))
-        self.check(text in said, f"the box of \"Info\" says \"{text}\" (read: \"{said}\")")
+        self.check(text in said, f'the box of "Info" says "{text}" (read: "{said}")')
         return box
 
     def message_open(self):
@@ -173,17 +201,18 @@ class TrayTest(EndToEnd):
         if shutil.which("xdg-open", path=kovra.env["PATH"]) is None:
             kovra.dismiss_box(self.info_box(kovra, README_NOT_OPENED, "info-no-launcher"))
         else:
-            self.log("  note: xdg-open is installed; \"Info\" without a launcher is not tried")
+            self.log('  note: xdg-open is installed; "Info" without a launcher is not tried')
         (kovra.workdir / "ReadMe.txt").unlink()
         box = self.info_box(kovra, README_MISSING, "info-no-readme")
 
         self.choose(kovra, self.tray_menu(kovra, "tray-menu-over-message"), "Visualizza")
         self.shot("visualizza-over-message")
-        self.check(self.desktop.viewable(box["id"]),
-                   "\"Visualizza\" leaves the message box open")
+        self.check(self.desktop.viewable(box["id"]), '"Visualizza" leaves the message box open')
         stacking = self.desktop.stacking()
-        self.check(stacking.index(int(box["id"])) > stacking.index(int(kovra.main["id"])),
-                   "the message box stays above the main window")
+        self.check(
+            stacking.index(int(box["id"])) > stacking.index(int(kovra.main["id"])),
+            "the message box stays above the main window",
+        )
         self.chiudi_ends(kovra, self.tray_menu(kovra, "tray-menu-over-message-2"))
 
     # --- XEmbed tray: the window's state --------------------------------------
@@ -199,8 +228,9 @@ class TrayTest(EndToEnd):
         main = kovra.main
         other = self.desktop.open_other_window(main["x"], main["y"], 400, 300)
         self.desktop.minimise(main["id"])
-        wait_for("the window to be minimised",
-                 lambda: self.desktop.wm_state(main["id"])[0] == "Iconic")
+        wait_for(
+            "the window to be minimised", lambda: self.desktop.wm_state(main["id"])[0] == "Iconic"
+        )
         self.shot("minimised")
         self.choose(kovra, self.tray_menu(kovra, "tray-menu-minimised"), "Visualizza")
         self.check_normal(kovra, above=other)
@@ -209,18 +239,20 @@ class TrayTest(EndToEnd):
         self.chiudi_ends(kovra, self.tray_menu(kovra, "tray-menu-2"))
 
     def no_tray(self):
-        """"SysTray" without a tray minimises the window; a tray appears, the user
+        """ "SysTray" without a tray minimises the window; a tray appears, the user
         restores the window and uses "SysTray" again: "Visualizza" gives back a
         normal window."""
         self.new_desktop("x", tray=None)
         kovra = self.start("no-tray")
         main = kovra.main
         kovra.open_menu(MAIN_MENU.index("SysTray"), MAIN_MENU)
-        wait_for("\"SysTray\" without a tray to minimise the window",
-                 lambda: self.desktop.wm_state(main["id"])[0] == "Iconic")
+        wait_for(
+            '"SysTray" without a tray to minimise the window',
+            lambda: self.desktop.wm_state(main["id"])[0] == "Iconic",
+        )
         self.shot("minimised-without-tray")
         self.desktop.start_tray("xembed")
-        self.check(self.desktop.tray_icons() == [], "no icon before \"SysTray\" with a tray")
+        self.check(self.desktop.tray_icons() == [], 'no icon before "SysTray" with a tray')
         # The user brings the window back as a task bar does (_NET_ACTIVE_WINDOW).
         self.desktop.activate(main["id"])
         kovra.settle_main("the window restored")
@@ -263,40 +295,55 @@ class TrayTest(EndToEnd):
         sni = desktop.sni
         kovra = self.start("sni")
         settings = snapshot(kovra.workdir / "money.vlt")
-        self.check(sni.items() == [], "no item before \"SysTray\"")
+        self.check(sni.items() == [], 'no item before "SysTray"')
         self.systray(kovra)
         item = self.check_one_item(sni, kovra, "sni-icon")
 
         # Left and middle clicks do nothing.
         sni.activate(item)
         sni.secondary_activate(item)
-        wait_steady("the window hidden and no menu after Activate and SecondaryActivate",
-                    lambda: (self.shown(kovra), len(kovra.windows("popup"))), (False, 0),
-                    settle=0.5)
+        wait_steady(
+            "the window hidden and no menu after Activate and SecondaryActivate",
+            lambda: (self.shown(kovra), len(kovra.windows("popup"))),
+            (False, 0),
+            settle=0.5,
+        )
         self.check(True, "Activate and SecondaryActivate leave the window hidden, no menu")
 
         # A real right click: the host draws the item's menu; the program opens
         # none. A click on the drawn "Visualizza" entry gives the window back.
         tray = desktop.processes.running["tray"]
-        with BusMonitor(desktop.bus_address, "interface='com.canonical.dbusmenu'",
-                        "interface='org.kde.StatusNotifierItem'") as monitor:
+        with BusMonitor(
+            desktop.bus_address,
+            "interface='com.canonical.dbusmenu'",
+            "interface='org.kde.StatusNotifierItem'",
+        ) as monitor:
             desktop.click(desktop.size[0] - 16, desktop.size[1] - 16, 3)
             # GTK also maps a small grab window off the screen.
-            menu = wait_for("the host's menu", lambda: [
-                w for w in desktop.app_windows(tray.pid)
-                if w["kind"] == "popup" and w["x"] >= 0 and w["y"] >= 0])[0]
-            entries = wait_for("the host's menu entries on the screen", lambda: (
-                self.menu_on_screen((menu["x"], menu["y"], menu["w"], menu["h"]))))
+            menu = wait_for(
+                "the host's menu",
+                lambda: [
+                    w
+                    for w in desktop.app_windows(tray.pid)
+                    if w["kind"] == "popup" and w["x"] >= 0 and w["y"] >= 0
+                ],
+            )[0]
+            entries = wait_for(
+                "the host's menu entries on the screen",
+                lambda: (self.menu_on_screen((menu["x"], menu["y"], menu["w"], menu["h"]))),
+            )
             self.shot("host-menu")
-            self.check(not kovra.windows("popup"),
-                       "the program opens no menu of its own: exactly one menu")
+            self.check(
+                not kovra.windows("popup"), "the program opens no menu of its own: exactly one menu"
+            )
             desktop.click(*entries["Visualizza"])
             self.check_normal(kovra)
             calls = monitor.calls()
         self.check(list(entries) == TRAY_MENU, f"the host's menu shows {list(entries)}")
-        self.check(("AboutToShow" in calls or "AboutToShowGroup" in calls)
-                   and "ContextMenu" not in calls,
-                   f"the host drew the item's menu itself ({calls})")
+        self.check(
+            ("AboutToShow" in calls or "AboutToShowGroup" in calls) and "ContextMenu" not in calls,
+            f"the host drew the item's menu itself ({calls})",
+        )
         self.shot("host-menu-visualizza")
 
         # Hosts that draw no menu (swaybar, KDE) call ContextMenu: one pop-up of
@@ -306,9 +353,10 @@ class TrayTest(EndToEnd):
         popup = kovra.wait_window("the program's pop-up menu", "popup", timeout=5)
         self.shot("context-menu")
         popups = kovra.windows("popup")
-        self.check(len(popups) == 1 and popup["w"] < 300 and popup["h"] < 150,
-                   f"ContextMenu opens one small pop-up ({len(popups)}: "
-                   f"{popup['w']} x {popup['h']})")
+        self.check(
+            len(popups) == 1 and popup["w"] < 300 and popup["h"] < 150,
+            f"ContextMenu opens one small pop-up ({len(popups)}: " f"{popup['w']} x {popup['h']})",
+        )
         self.choose(kovra, popup, "Visualizza")
         self.check_normal(kovra)
 
@@ -330,13 +378,18 @@ class TrayTest(EndToEnd):
         table = kovra.wait_window("the currency table", "dialog", "Nazioni")
         kovra.edit_rate(table, "2100")
         sni.menu_click(item, "Visualizza")
-        wait_for("the table to become active",
-                 lambda: desktop.active_window() == int(table["id"]), timeout=5)
-        self.check(self.shown(kovra) and desktop.viewable(table["id"]),
-                   "\"Visualizza\" with the table open: both windows shown, the table active")
+        wait_for(
+            "the table to become active",
+            lambda: desktop.active_window() == int(table["id"]),
+            timeout=5,
+        )
+        self.check(
+            self.shown(kovra) and desktop.viewable(table["id"]),
+            '"Visualizza" with the table open: both windows shown, the table active',
+        )
         self.shot("sni-visualizza-over-table")
         sni.menu_click(item, "Chiudi")
-        self.check_ended(kovra, "\"Chiudi\" over D-Bus", "after-chiudi")
+        self.check_ended(kovra, '"Chiudi" over D-Bus', "after-chiudi")
         self.check_table_saved(kovra, b"2100", settings)
         wait_for("the item to leave the host", lambda: not sni.items())
 

@@ -26,9 +26,24 @@ import sys
 
 from desktop import wait_for, wait_single, wait_steady
 from harness import EndToEnd, main, snapshot
-from layout import (CAPTION, DEFAULT_RATE_LINES, ED_ITALIA, KEYPAD, LIRA_BUTTON,
-                    LIRA_CHOSEN, MAIN_CLIENT, MAIN_MENU, SB_CLEAR, SB_CONV1, ST_DISPLAY,
-                    ST_DISPLAY1, TABLE_CLIENT, TITLE, TRAY_MENU, rates_file)
+from layout import (
+    CAPTION,
+    DEFAULT_RATE_LINES,
+    ED_ITALIA,
+    KEYPAD,
+    LIRA_BUTTON,
+    LIRA_CHOSEN,
+    MAIN_CLIENT,
+    MAIN_MENU,
+    SB_CLEAR,
+    SB_CONV1,
+    ST_DISPLAY,
+    ST_DISPLAY1,
+    TABLE_CLIENT,
+    TITLE,
+    TRAY_MENU,
+    rates_file,
+)
 from program import Kovra
 from screen import colour_pixels, region_signature, text_in
 from sni import BusMonitor
@@ -71,8 +86,9 @@ class WaylandKovra(Kovra):
             self.check_running(what)
             window = self.window(title)
             places[:] = places[-2:] + [window and (window["rect"], window["window_rect"])]
-            return window if len(places) == 3 and places[0] and places.count(places[0]) == 3 \
-                else None
+            return (
+                window if len(places) == 3 and places[0] and places.count(places[0]) == 3 else None
+            )
 
         return wait_for(what, placed, timeout, interval=0.1)
 
@@ -100,8 +116,12 @@ class WaylandKovra(Kovra):
         """A layout place of a window as a box in screenshot pixels at that scale."""
         x, y, _, _ = self.content(window)
         left, top, width, height = place
-        return ((x + left + inset) * scale, (y + below_menu + top + inset) * scale,
-                (width - 2 * inset) * scale, (height - 2 * inset) * scale)
+        return (
+            (x + left + inset) * scale,
+            (y + below_menu + top + inset) * scale,
+            (width - 2 * inset) * scale,
+            (height - 2 * inset) * scale,
+        )
 
     def main_box(self, place, inset=2, scale=1):
         return self.box(self.main, place, self.menu_height, inset, scale)
@@ -129,8 +149,10 @@ class WaylandKovra(Kovra):
         self.desktop.key("Tab")
         self.desktop.park_pointer()
         inside = self.box(table, ED_ITALIA)
-        wait_for("the typed rate on the screen",
-                 lambda: text_in(self.test.scratch_shot(), inside, one_line=True) == text)
+        wait_for(
+            "the typed rate on the screen",
+            lambda: text_in(self.test.scratch_shot(), inside, one_line=True) == text,
+        )
 
 
 class WaylandTest(EndToEnd):
@@ -150,8 +172,9 @@ class WaylandTest(EndToEnd):
 
     def display(self, kovra, place):
         """The text of a display (light on black) of the main window, read from the screen."""
-        return text_in(self.scratch_shot(), kovra.main_box(place), one_line=True,
-                       light_on_dark=True)
+        return text_in(
+            self.scratch_shot(), kovra.main_box(place), one_line=True, light_on_dark=True
+        )
 
     # --- the main window, the keypad, the keyboard and the table ---------------
 
@@ -163,9 +186,11 @@ class WaylandTest(EndToEnd):
         window = kovra.main
         self.shot("main-window")
         _, _, width, height = kovra.content(window)
-        self.check(width == MAIN_CLIENT[0] and 0 < kovra.menu_height < 60,
-                   f"the main window runs natively: {width} x {height}, menu bar "
-                   f"{kovra.menu_height} high")
+        self.check(
+            width == MAIN_CLIENT[0] and 0 < kovra.menu_height < 60,
+            f"the main window runs natively: {width} x {height}, menu bar "
+            f"{kovra.menu_height} high",
+        )
         self.check(window["focused"], "the new main window has the keyboard focus")
 
         # The keypad by the pointer, the keyboard by wtype, the conversion; the
@@ -173,50 +198,61 @@ class WaylandTest(EndToEnd):
         empty = self.signature(kovra, ST_DISPLAY)
         for digit in "123":
             kovra.click_main(KEYPAD[digit])
-        wait_for("\"123\" clicked on the keypad", lambda: self.display(kovra, ST_DISPLAY) == "123")
+        wait_for('"123" clicked on the keypad', lambda: self.display(kovra, ST_DISPLAY) == "123")
         self.shot("keypad-123")
-        self.check(True, "clicks on the keypad show \"123\"")
+        self.check(True, 'clicks on the keypad show "123"')
         kovra.click_main(SB_CLEAR)
         wait_for("the display to clear", lambda: self.signature(kovra, ST_DISPLAY) == empty)
         self.desktop.type("123")
-        wait_for("\"123\" typed", lambda: self.display(kovra, ST_DISPLAY) == "123")
+        wait_for('"123" typed', lambda: self.display(kovra, ST_DISPLAY) == "123")
         self.shot("typed-123")
-        self.check(True, "keys typed on the keyboard show \"123\"")
+        self.check(True, 'keys typed on the keyboard show "123"')
         kovra.click_main(SB_CONV1)
         wait_for("the conversion result", lambda: self.display(kovra, ST_DISPLAY1) == LIRE_FOR_123)
         self.shot("converted")
-        self.check(True, f"\"Euro -> Lira\" shows 123 Euro as {LIRE_FOR_123} Lire")
+        self.check(True, f'"Euro -> Lira" shows 123 Euro as {LIRE_FOR_123} Lire')
 
         # The currency table is modal; it takes what the keyboard types.
         table = kovra.open_table()
         self.shot("table")
         _, _, width, height = kovra.content(table)
-        self.check((width, height) == TABLE_CLIENT,
-                   f"the currency table is {TABLE_CLIENT[0]} x {TABLE_CLIENT[1]} "
-                   f"(is {width} x {height})")
+        self.check(
+            (width, height) == TABLE_CLIENT,
+            f"the currency table is {TABLE_CLIENT[0]} x {TABLE_CLIENT[1]} "
+            f"(is {width} x {height})",
+        )
         before = self.signature(kovra, ST_DISPLAY)
         kovra.click_main(KEYPAD["1"])
-        wait_steady("the main window's display while the table is open",
-                    lambda: self.signature(kovra, ST_DISPLAY), before, settle=0.5)
+        wait_steady(
+            "the main window's display while the table is open",
+            lambda: self.signature(kovra, ST_DISPLAY),
+            before,
+            settle=0.5,
+        )
         self.check(True, "the table is modal: the main window's keypad takes no click")
         kovra.type_rate(table, "2000")
         settings = kovra.workdir / "money.vlt"
         self.desktop.click(*kovra.at(table, LIRA_BUTTON))
         chosen = settings_with_rate(b" 2.00000000000000E+0003")
-        wait_for("money.vlt after choosing Lira at 2000",
-                 lambda: settings.read_bytes() == chosen, timeout=5)
+        wait_for(
+            "money.vlt after choosing Lira at 2000",
+            lambda: settings.read_bytes() == chosen,
+            timeout=5,
+        )
         self.check(True, "the typed rate and the Lira button reach money.vlt")
         self.shot("table-lira-2000")
         # The table's close button, as sway offers it: a close request.
         self.desktop.swaymsg(f"[con_id={table['id']}]", "kill")
         wait_for("the table to close", lambda: kovra.window("Nazioni") is None)
         rates = (kovra.workdir / "nazioni.vlt").read_bytes()
-        self.check(rates == rates_file([b"2000"] + DEFAULT_RATE_LINES[1:]),
-                   f"the closed table saved the typed rate ({rates!r})")
+        self.check(
+            rates == rates_file([b"2000"] + DEFAULT_RATE_LINES[1:]),
+            f"the closed table saved the typed rate ({rates!r})",
+        )
 
         kovra.choose(MAIN_MENU.index("&Exit"))
-        self.check_ended(kovra, "\"&Exit\"", "after-exit")
-        self.check(settings.read_bytes() == chosen, "\"&Exit\" saved the same settings")
+        self.check_ended(kovra, '"&Exit"', "after-exit")
+        self.check(settings.read_bytes() == chosen, '"&Exit" saved the same settings')
 
     # --- tray mode through waybar ----------------------------------------------
 
@@ -230,36 +266,49 @@ class WaylandTest(EndToEnd):
 
         kovra.choose(MAIN_MENU.index("SysTray"))
         wait_for("the window to leave sway's tree", lambda: not kovra.windows())
-        self.check(True, "\"SysTray\" hides the window")
+        self.check(True, '"SysTray" hides the window')
         item = self.check_one_item(sni, kovra, "tray-icon")
 
         # Left and middle clicks do nothing.
         sni.activate(item)
         sni.secondary_activate(item)
-        wait_steady("no window after Activate and SecondaryActivate",
-                    lambda: len(kovra.windows()), 0, settle=0.5)
+        wait_steady(
+            "no window after Activate and SecondaryActivate",
+            lambda: len(kovra.windows()),
+            0,
+            settle=0.5,
+        )
         self.check(True, "Activate and SecondaryActivate leave the window hidden")
 
         # A real right click on waybar's icon, at the bar's right end: waybar
         # draws the item's menu below it; a click on its "Visualizza" entry.
         bar_right = desktop.outputs()[0]["rect"]["width"]
-        with BusMonitor(desktop.bus_address, "interface='com.canonical.dbusmenu'",
-                        "interface='org.kde.StatusNotifierItem'") as monitor:
+        with BusMonitor(
+            desktop.bus_address,
+            "interface='com.canonical.dbusmenu'",
+            "interface='org.kde.StatusNotifierItem'",
+        ) as monitor:
             desktop.click(bar_right - 12, 15, "right")
-            entries = wait_for("waybar's menu on the screen", lambda: self.menu_on_screen(
-                (bar_right - 200, 0, 200, 90)))
+            entries = wait_for(
+                "waybar's menu on the screen",
+                lambda: self.menu_on_screen((bar_right - 200, 0, 200, 90)),
+            )
             self.shot("waybar-menu")
             self.check(not kovra.windows(), "the program opens no window of its own")
             desktop.click(*entries["Visualizza"])
             kovra.wait_window("the window back from the tray", CAPTION, timeout=5)
             calls = monitor.calls()
         self.check(list(entries) == TRAY_MENU, f"waybar's menu shows {list(entries)}")
-        self.check(any(call.startswith("AboutToShow") for call in calls)
-                   and "ContextMenu" not in calls,
-                   f"waybar drew the item's menu itself ({calls})")
-        wait_for("the window to take the focus",
-                 lambda: (kovra.window(CAPTION) or {}).get("focused"), timeout=5)
-        self.check(True, "\"Visualizza\" in waybar's menu gives back the focused window")
+        self.check(
+            any(call.startswith("AboutToShow") for call in calls) and "ContextMenu" not in calls,
+            f"waybar drew the item's menu itself ({calls})",
+        )
+        wait_for(
+            "the window to take the focus",
+            lambda: (kovra.window(CAPTION) or {}).get("focused"),
+            timeout=5,
+        )
+        self.check(True, '"Visualizza" in waybar\'s menu gives back the focused window')
         self.shot("visualizza")
 
         # Hosts that draw no menu (swaybar, KDE) call ContextMenu: one small
@@ -269,23 +318,28 @@ class WaylandTest(EndToEnd):
         sni.context_menu(item, bar_right - 12, 15)
         popup = kovra.wait_window("the program's pop-up menu", TITLE, timeout=5)
         desktop.park_pointer()
-        entries = wait_for("the pop-up's entries on the screen",
-                           lambda: (shown := kovra.window(TITLE))
-                           and self.menu_on_screen(kovra.content(shown)))
+        entries = wait_for(
+            "the pop-up's entries on the screen",
+            lambda: (shown := kovra.window(TITLE)) and self.menu_on_screen(kovra.content(shown)),
+        )
         self.shot("context-menu")
         _, _, width, height = kovra.content(popup)
-        self.check(len(kovra.windows()) == 1 and width < 300 and height < 150,
-                   f"ContextMenu opens one small pop-up ({width} x {height})")
+        self.check(
+            len(kovra.windows()) == 1 and width < 300 and height < 150,
+            f"ContextMenu opens one small pop-up ({width} x {height})",
+        )
         desktop.click(*entries["Visualizza"])
         kovra.wait_window("the window back from the pop-up", CAPTION, timeout=5)
-        self.check(kovra.window(TITLE) is None, "\"Visualizza\" in the pop-up gives back the "
-                   "window and closes the pop-up")
+        self.check(
+            kovra.window(TITLE) is None,
+            '"Visualizza" in the pop-up gives back the ' "window and closes the pop-up",
+        )
 
         kovra.choose(MAIN_MENU.index("SysTray"))
         wait_for("the window to hide", lambda: not kovra.windows())
         sni.menu_click(item, "Visualizza")
         kovra.wait_window("the window back from the tray", CAPTION, timeout=5)
-        self.check(True, "\"clicked\" on \"Visualizza\" over D-Bus gives back the window")
+        self.check(True, '"clicked" on "Visualizza" over D-Bus gives back the window')
 
         # waybar dies while the window is hidden, then comes back.
         kovra.choose(MAIN_MENU.index("SysTray"))
@@ -305,13 +359,18 @@ class WaylandTest(EndToEnd):
         table = kovra.open_table()
         kovra.type_rate(table, "2100")
         sni.menu_click(item, "Visualizza")
-        wait_for("the table to keep the focus",
-                 lambda: (kovra.window("Nazioni") or {}).get("focused"), timeout=5)
-        self.check(kovra.window(CAPTION) is not None,
-                   "\"Visualizza\" with the table open: both windows shown, the table focused")
+        wait_for(
+            "the table to keep the focus",
+            lambda: (kovra.window("Nazioni") or {}).get("focused"),
+            timeout=5,
+        )
+        self.check(
+            kovra.window(CAPTION) is not None,
+            '"Visualizza" with the table open: both windows shown, the table focused',
+        )
         self.shot("visualizza-over-table")
         sni.menu_click(item, "Chiudi")
-        self.check_ended(kovra, "\"Chiudi\" over D-Bus", "after-chiudi")
+        self.check_ended(kovra, '"Chiudi" over D-Bus', "after-chiudi")
         self.check_table_saved(kovra, b"2100", settings)
 
     # --- an output at scale 2 ---------------------------------------------------
@@ -324,22 +383,28 @@ class WaylandTest(EndToEnd):
         window = kovra.main
         path = self.shot("main-window")
         _, _, width, height = kovra.content(window)
-        self.check(width == MAIN_CLIENT[0] and 0 < kovra.menu_height < 60,
-                   f"at scale 2 the main window keeps its logical size ({width} x {height})")
+        self.check(
+            width == MAIN_CLIENT[0] and 0 < kovra.menu_height < 60,
+            f"at scale 2 the main window keeps its logical size ({width} x {height})",
+        )
         display = kovra.main_box(ST_DISPLAY, inset=1, scale=2)
         black, _ = colour_pixels(path, display, BLACK)
-        self.check(black >= 0.9 * display[2] * display[3],
-                   f"the upper display fills {display[2]} x {display[3]} screen pixels, twice "
-                   f"its size ({black} black pixels)")
+        self.check(
+            black >= 0.9 * display[2] * display[3],
+            f"the upper display fills {display[2]} x {display[3]} screen pixels, twice "
+            f"its size ({black} black pixels)",
+        )
         table = kovra.open_table()
         self.shot("table")
         _, _, width, height = kovra.content(table)
-        self.check((width, height) == TABLE_CLIENT,
-                   f"at scale 2 the table keeps its logical size ({width} x {height})")
+        self.check(
+            (width, height) == TABLE_CLIENT,
+            f"at scale 2 the table keeps its logical size ({width} x {height})",
+        )
         self.desktop.swaymsg(f"[con_id={table['id']}]", "kill")
         wait_for("the table to close", lambda: kovra.window("Nazioni") is None)
         kovra.choose(MAIN_MENU.index("&Exit"))
-        self.check(kovra.wait_exit() == 0, "the program at scale 2 ends by \"&Exit\"")
+        self.check(kovra.wait_exit() == 0, 'the program at scale 2 ends by "&Exit"')
 
 
 if __name__ == "__main__":

@@ -42,8 +42,9 @@ class VirtualPointer:
 
     def move(self, x, y, width, height):
         """Absolute motion to x, y within an area of width x height: the output layout."""
-        self._send(self.pointer, 1, "uuuuu", self._time(), int(x), int(y), int(width),
-                   int(height))  # motion_absolute
+        self._send(
+            self.pointer, 1, "uuuuu", self._time(), int(x), int(y), int(width), int(height)
+        )  # motion_absolute
         self._frame()
 
     def button(self, name, pressed):
@@ -96,7 +97,7 @@ class VirtualPointer:
                     raise Failure(f"Wayland protocol error: {body!r}")
                 if obj == self.registry and opcode == 0:  # wl_registry.global
                     name, length = struct.unpack_from("<II", body)
-                    self.globals[body[8:8 + length - 1].decode()] = name
+                    self.globals[body[8 : 8 + length - 1].decode()] = name
                 if obj == callback and opcode == 0:
                     return
             remaining = deadline - time.monotonic()

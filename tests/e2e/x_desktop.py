@@ -25,8 +25,7 @@ from sni import SniBus
 
 TOOLS = ["Xvfb", "openbox", "dbus-daemon", "xdotool", "xwininfo", "xprop", "xmessage", "import"]
 ACCESSIBILITY_TOOLS = ["/usr/libexec/at-spi-bus-launcher"]
-TRAY_TOOLS = {"xembed": ["trayer"],
-              "sni": ["status-notifier-watcher", "gtk-sni-tray-standalone"]}
+TRAY_TOOLS = {"xembed": ["trayer"], "sni": ["status-notifier-watcher", "gtk-sni-tray-standalone"]}
 
 
 class XDesktop(Desktop):
@@ -48,9 +47,14 @@ class XDesktop(Desktop):
         home = os.path.join(self.workdir, "home")
         os.makedirs(home, exist_ok=True)
         # The bus starts D-Bus-activated services with this environment too.
-        self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": self.name,
-                    "HOME": home, "XDG_CONFIG_HOME": os.path.join(home, ".config"),
-                    "LANG": "C.UTF-8", "NO_AT_BRIDGE": "1"}
+        self.env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "DISPLAY": self.name,
+            "HOME": home,
+            "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+            "LANG": "C.UTF-8",
+            "NO_AT_BRIDGE": "1",
+        }
         if accessibility:
             # The accessibility bus's launcher puts its socket there; kept short
             # and out of the build folder, as socket paths are limited to 107 bytes.
@@ -66,8 +70,10 @@ class XDesktop(Desktop):
         self.processes.spawn("openbox", ["openbox", "--sm-disable"], self.env)
         # openbox publishes the work area last at start; a panel started before
         # that (trayer) may never be mapped.
-        wait_for("the window manager", lambda: "=" in self.tool(
-            ["xprop", "-root", "_NET_WORKAREA"], check=False))
+        wait_for(
+            "the window manager",
+            lambda: "=" in self.tool(["xprop", "-root", "_NET_WORKAREA"], check=False),
+        )
         if self.tray:
             self.start_tray()
 
@@ -84,11 +90,22 @@ class XDesktop(Desktop):
         """Starts Xvfb on a free display number, which it reports; the display's name."""
         read_end, write_end = os.pipe()
         try:
-            self.processes.spawn("Xvfb", ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                                          f"{self.size[0]}x{self.size[1]}x24", "-nolisten",
-                                          "tcp", "-noreset"],
-                                 {"PATH": os.environ.get("PATH", "/usr/bin:/bin")},
-                                 pass_fds=(write_end,))
+            self.processes.spawn(
+                "Xvfb",
+                [
+                    "Xvfb",
+                    "-displayfd",
+                    str(write_end),
+                    "-screen",
+                    "0",
+                    f"{self.size[0]}x{self.size[1]}x24",
+                    "-nolisten",
+                    "tcp",
+                    "-noreset",
+                ],
+                {"PATH": os.environ.get("PATH", "/usr/bin:/bin")},
+                pass_fds=(write_end,),
+            )
             os.close(write_end)
             write_end = -1
             number = b""
@@ -107,10 +124,14 @@ class XDesktop(Desktop):
 
     def app_env(self, base):
         """base with what a program needs to run on this desktop with Qt's xcb platform."""
-        env = {k: v for k, v in base.items()
-               if k not in ("WAYLAND_DISPLAY", "SWAYSOCK", "QT_QPA_PLATFORM")}
-        env.update(DISPLAY=self.name, DBUS_SESSION_BUS_ADDRESS=self.bus_address,
-                   QT_QPA_PLATFORM="xcb")
+        env = {
+            k: v
+            for k, v in base.items()
+            if k not in ("WAYLAND_DISPLAY", "SWAYSOCK", "QT_QPA_PLATFORM")
+        }
+        env.update(
+            DISPLAY=self.name, DBUS_SESSION_BUS_ADDRESS=self.bus_address, QT_QPA_PLATFORM="xcb"
+        )
         return env
 
     def tool(self, command, check=True, timeout=10):
@@ -123,18 +144,34 @@ class XDesktop(Desktop):
         waits until a program would find it."""
         self.tray = kind or self.tray
         if self.tray == "xembed":
-            self.processes.spawn("tray", ["trayer", "--edge", "bottom", "--align", "right",
-                                          "--widthtype", "request", "--height", "24",
-                                          "--SetDockType", "true", "--transparent", "false"],
-                                 self.env)
+            self.processes.spawn(
+                "tray",
+                [
+                    "trayer",
+                    "--edge",
+                    "bottom",
+                    "--align",
+                    "right",
+                    "--widthtype",
+                    "request",
+                    "--height",
+                    "24",
+                    "--SetDockType",
+                    "true",
+                    "--transparent",
+                    "false",
+                ],
+                self.env,
+            )
             # Qt docks its icon with whoever owns the tray selection.
             wait_for("trayer's tray selection", self.xembed_tray_present, timeout=15)
             self.panel = self.search(["--onlyvisible", "--name", "^panel$"], "trayer's panel")
         elif self.tray == "sni":
             self.processes.spawn("sni-watcher", ["status-notifier-watcher"], self.env)
             wait_for("the StatusNotifierWatcher", self.sni.watcher_ready)
-            self.processes.spawn("tray", ["gtk-sni-tray-standalone", "--bottom", "--end",
-                                          "--size", "30"], self.env)
+            self.processes.spawn(
+                "tray", ["gtk-sni-tray-standalone", "--bottom", "--end", "--size", "30"], self.env
+            )
             wait_for("the SNI host", self.sni.host_registered, timeout=15)
         else:
             raise Failure(f"unknown tray host {self.tray!r}")
@@ -183,11 +220,15 @@ class XDesktop(Desktop):
 
         if field("Width") is None:
             return None
-        return {"x": field("Absolute upper-left X"), "y": field("Absolute upper-left Y"),
-                "w": field("Width"), "h": field("Height"),
-                "viewable": "IsViewable" in output,
-                "override": "Override Redirect State: yes" in output,
-                "on_root": parent is not None and "(the root window)" in parent.group(0)}
+        return {
+            "x": field("Absolute upper-left X"),
+            "y": field("Absolute upper-left Y"),
+            "w": field("Width"),
+            "h": field("Height"),
+            "viewable": "IsViewable" in output,
+            "override": "Override Redirect State: yes" in output,
+            "on_root": parent is not None and "(the root window)" in parent.group(0),
+        }
 
     def viewable(self, window):
         return bool((self.info(window) or {}).get("viewable"))
@@ -200,8 +241,9 @@ class XDesktop(Desktop):
 
     def app_windows(self, pid):
         """A program's viewable windows with their kind: main, dialog, popup, icon."""
-        output = self.tool(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid)],
-                           check=False)
+        output = self.tool(
+            ["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid)], check=False
+        )
         windows = []
         for window in output.split():
             info = self.info(window)
@@ -221,44 +263,61 @@ class XDesktop(Desktop):
         return windows
 
     def frame_extents(self, window):
-        found = re.search(r"=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)",
-                          self.prop(window, "_NET_FRAME_EXTENTS"))
+        found = re.search(
+            r"=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)", self.prop(window, "_NET_FRAME_EXTENTS")
+        )
         return tuple(int(v) for v in found.groups()) if found else (0, 0, 0, 0)
 
     def work_area(self):
         """The window manager's work area: x, y, width, height."""
-        found = re.search(r"=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)",
-                          self.tool(["xprop", "-root", "_NET_WORKAREA"], check=False))
+        found = re.search(
+            r"=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)",
+            self.tool(["xprop", "-root", "_NET_WORKAREA"], check=False),
+        )
         return tuple(int(v) for v in found.groups()) if found else (0, 0) + tuple(self.size)
 
     def client_list(self):
-        return {int(v, 16) for v in re.findall(
-            r"0x[0-9a-f]+", self.tool(["xprop", "-root", "_NET_CLIENT_LIST"], check=False))}
+        return {
+            int(v, 16)
+            for v in re.findall(
+                r"0x[0-9a-f]+", self.tool(["xprop", "-root", "_NET_CLIENT_LIST"], check=False)
+            )
+        }
 
     def active_window(self):
         """The window the window manager holds active (0: none)."""
-        found = re.search(r"window id # (0x[0-9a-f]+)",
-                          self.tool(["xprop", "-root", "_NET_ACTIVE_WINDOW"], check=False))
+        found = re.search(
+            r"window id # (0x[0-9a-f]+)",
+            self.tool(["xprop", "-root", "_NET_ACTIVE_WINDOW"], check=False),
+        )
         return int(found.group(1), 16) if found else 0
 
     def wm_state(self, window):
         """The client's ICCCM state (Normal, Iconic, Withdrawn) and its _NET_WM_STATE atoms."""
         icccm = re.search(r"window state: (\w+)", self.prop(window, "WM_STATE"))
         net = self.prop(window, "_NET_WM_STATE")
-        return (icccm.group(1) if icccm else "Withdrawn",
-                set(re.findall(r"_NET_WM_STATE_\w+", net)))
+        return (
+            icccm.group(1) if icccm else "Withdrawn",
+            set(re.findall(r"_NET_WM_STATE_\w+", net)),
+        )
 
     def stacking(self):
         """The managed windows from bottom to top."""
-        return [int(v, 16) for v in re.findall(r"0x[0-9a-f]+", self.tool(
-            ["xprop", "-root", "_NET_CLIENT_LIST_STACKING"], check=False))]
+        return [
+            int(v, 16)
+            for v in re.findall(
+                r"0x[0-9a-f]+",
+                self.tool(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"], check=False),
+            )
+        ]
 
     # --- input and screen -----------------------------------------------------
 
     def click(self, x, y, button=1, count=1):
         """count clicks (2: a double click) at x, y."""
-        self.tool(["xdotool", "mousemove", x, y, "click", "--repeat", count, "--delay", 100,
-                   button])
+        self.tool(
+            ["xdotool", "mousemove", x, y, "click", "--repeat", count, "--delay", 100, button]
+        )
 
     def key(self, *keys):
         self.tool(["xdotool", "key", "--delay", "60", *keys])
@@ -275,9 +334,11 @@ class XDesktop(Desktop):
 
     def open_other_window(self, x, y, width, height):
         """A window of another program (xmessage) at that place, active and on top."""
-        self.processes.spawn("other-window", ["xmessage", "-geometry",
-                                              f"{width}x{height}+{x}+{y}", "another program"],
-                             self.env)
+        self.processes.spawn(
+            "other-window",
+            ["xmessage", "-geometry", f"{width}x{height}+{x}+{y}", "another program"],
+            self.env,
+        )
         window = self.search(["--onlyvisible", "--class", "Xmessage"], "xmessage's window")
         self.activate(window)
         return window
@@ -317,8 +378,9 @@ def _selection_owner(display, selection):
         name = selection.encode()
         pad = b"\0" * (-len(name) % 4)
         # InternAtom with only-if-exists: an atom nobody made has no owner.
-        x.sendall(struct.pack("<BBHHxx", 16, 1, 2 + (len(name) + len(pad)) // 4, len(name))
-                  + name + pad)
+        x.sendall(
+            struct.pack("<BBHHxx", 16, 1, 2 + (len(name) + len(pad)) // 4, len(name)) + name + pad
+        )
         (atom,) = struct.unpack_from("<I", read(32), 8)
         if atom == 0:
             return 0
