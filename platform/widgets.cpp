@@ -19,6 +19,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -162,20 +163,33 @@ void RenewStartStateHint(QWidget* window) {
 }
 
 // Moves a window, frame included, to the centre of the screen it is on.
-void MoveToScreenCentre(QWidget* window) {
+// Where the window goes so that, framed by the margins its window manager gave
+// it (none before it is framed), it sits at the centre of the work area of its
+// screen: the position of its client area. Nothing when there is no screen.
+std::optional<QPoint> CentredPosition(const QWidget* window) {
     const QScreen* screen =
         window->screen() != nullptr ? window->screen() : QGuiApplication::primaryScreen();
     if (screen == nullptr)
-        return;
-    QRect frame = window->frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    window->move(frame.topLeft());
+        return std::nullopt;
+    const QWindow* handle = window->windowHandle();
+    const QMargins frame = handle != nullptr ? handle->frameMargins() : QMargins();
+    QRect framed(QPoint(), window->size().grownBy(frame));
+    framed.moveCenter(screen->availableGeometry().center());
+    return framed.topLeft() + QPoint(frame.left(), frame.top());
 }
 
-// Centres its window again, frame counted, once the window manager has framed
-// it: at the first exposure or move of the window that finds a frame. Where no
-// frame comes (Wayland, a window manager without frames), it gives up after a
-// few such events.
+// Places the client area itself: QWidget::move() places the frame by the
+// margins the widget last heard of, which can be older than the window's.
+void MoveToScreenCentre(QWidget* window) {
+    if (const auto position = CentredPosition(window))
+        window->setGeometry(QRect(*position, window->size()));
+}
+
+// Centres its window again once the window manager has framed it, and until it
+// sits there: the window manager may frame and place it in several steps, each
+// seen as an exposure or a move of the window. Where no frame comes (Wayland, a
+// window manager without frames), or the window manager keeps the window
+// elsewhere, it gives up after a few such events.
 class CentreWhenFramed : public QObject {
 public:
     explicit CentreWhenFramed(QWidget* window) : QObject(window), window_(window) {}
@@ -184,10 +198,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::Expose && event->type() != QEvent::Move)
             return false;
-        const bool framed = !static_cast<QWindow*>(watched)->frameMargins().isNull();
-        if (framed)
+        const auto* handle = static_cast<QWindow*>(watched);
+        const bool framed = !handle->frameMargins().isNull();
+        const bool centred = handle->position() == CentredPosition(window_);
+        if (framed && !centred)
             MoveToScreenCentre(window_);
-        if (framed || ++events_ == kEventsWithoutFrame) {
+        if ((framed && centred) || ++events_ == kEventsAtMost) {
             watched->removeEventFilter(this);
             deleteLater();
         }
@@ -195,7 +211,7 @@ protected:
     }
 
 private:
-    static constexpr int kEventsWithoutFrame = 8;
+    static constexpr int kEventsAtMost = 12;
     QWidget* window_;
     int events_ = 0;
 };
