@@ -282,14 +282,7 @@ private slots:
     // Every text reads at 4.5:1 or more on its background, in light and dark
     // themes. The red of the home pages stays red and the e-mail lines keep the
     // theme's grey; only the text colour gives way where the theme's is too weak.
-    void textsReadWellInLightAndDarkThemes_data() {
-        QTest::addColumn<QPalette>("palette");
-        QTest::newRow("default") << QApplication::palette();
-        QTest::newRow("dark Fusion")
-            << test::DarkPalette(QColor(53, 53, 53), Qt::white, QColor(127, 127, 127));
-        QTest::newRow("Adwaita dark")
-            << test::DarkPalette(QColor(53, 53, 53), QColor(238, 238, 236), QColor(145, 145, 144));
-    }
+    void textsReadWellInLightAndDarkThemes_data() { test::AddThemeRows(); }
     void textsReadWellInLightAndDarkThemes() {
         QFETCH(QPalette, palette);
         const test::ThemePalette theme(palette);

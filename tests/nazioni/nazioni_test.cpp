@@ -166,14 +166,7 @@ private slots:
 
     // The rows' green ticks read at 4.5:1 or more on the button face of light and
     // dark themes: measured on the drawn buttons, over every green pixel.
-    void ticksReadWellInLightAndDarkThemes_data() {
-        QTest::addColumn<QPalette>("palette");
-        QTest::newRow("default") << QApplication::palette();
-        QTest::newRow("dark Fusion")
-            << test::DarkPalette(QColor(53, 53, 53), Qt::white, QColor(127, 127, 127));
-        QTest::newRow("Adwaita dark")
-            << test::DarkPalette(QColor(53, 53, 53), QColor(238, 238, 236), QColor(145, 145, 144));
-    }
+    void ticksReadWellInLightAndDarkThemes_data() { test::AddThemeRows(); }
     void ticksReadWellInLightAndDarkThemes() {
         QFETCH(QPalette, palette);
         const test::ThemePalette theme(palette);

@@ -2,6 +2,7 @@
 #include "tests/support/rendered_pictures.h"
 
 #include <QApplication>
+#include <QTest>
 #include <algorithm>
 #include <map>
 
@@ -64,13 +65,24 @@ double DrawnContrast(const QImage& grab) {
     return highest;
 }
 
-QPalette DarkPalette(const QColor& face, const QColor& text, const QColor& greyText) {
+// A dark theme's palette: its window and button faces, its text, and the grey of
+// disabled text.
+static QPalette DarkPalette(const QColor& face, const QColor& text, const QColor& greyText) {
     QPalette palette(text, face, face.lighter(150), face.darker(150), face.darker(120), text, text,
                      face.darker(120), face);
     palette.setColor(QPalette::Disabled, QPalette::Text, greyText);
     palette.setColor(QPalette::Disabled, QPalette::WindowText, greyText);
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, greyText);
     return palette;
+}
+
+void AddThemeRows() {
+    QTest::addColumn<QPalette>("palette");
+    QTest::newRow("default") << QApplication::palette();
+    QTest::newRow("dark Fusion") << DarkPalette(QColor(53, 53, 53), Qt::white,
+                                                QColor(127, 127, 127));
+    QTest::newRow("Adwaita dark") << DarkPalette(QColor(53, 53, 53), QColor(238, 238, 236),
+                                                 QColor(145, 145, 144));
 }
 
 ThemePalette::ThemePalette(const QPalette& palette) : previous_(QApplication::palette()) {

@@ -28,9 +28,10 @@ QColor Background(const QImage& grab);
 // the text or picture drawn on it, read where it is drawn solid.
 double DrawnContrast(const QImage& grab);
 
-// A dark theme's palette: its window and button faces, its text, and the grey of
-// disabled text.
-QPalette DarkPalette(const QColor& face, const QColor& text, const QColor& greyText);
+// The rows of a data table whose column "palette" holds the themes a picture or
+// text must read well in: the default palette, and Fusion's and Adwaita's dark
+// ones.
+void AddThemeRows();
 
 // Sets the application's palette for the life of the object.
 class ThemePalette {
