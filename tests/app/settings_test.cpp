@@ -166,16 +166,6 @@ TEST(SettingsFile, PaddedFileIsReadOnlyAsFarAsItsFourLines) {
 // selection. When no other program wrote the file, a save writes the four
 // lines as it always does, and a fifth line goes.
 TEST(SettingsFile, ASaveWithoutAChangeLeavesAnotherProgramsNewerFileAlone) {
-    struct Step {
-        int program;          // 0 or 1; -1: the test itself writes the file
-        std::string command;  // or the bytes it writes
-    };
-    struct Case {
-        const char* what;
-        std::string start;
-        std::vector<Step> steps;
-        std::string end;
-    };
     // The four lines that "choose NAME" and the given decimals give.
     const auto chosen = [](const std::string& name, int decimals) {
         return name + "\r\n" + RateLine(ToReal48(2)) + "\r\n" + std::to_string(decimals) + "\r\n" +
@@ -184,7 +174,7 @@ TEST(SettingsFile, ASaveWithoutAChangeLeavesAnotherProgramsNewerFileAlone) {
     const std::string example = test::kWorkedExample;
     std::string threeDecimals = example;
     threeDecimals.replace(threeDecimals.find("\r\n2\r\n"), 5, "\r\n3\r\n");
-    const Case cases[] = {
+    const std::vector<test::TwoProgramsCase> cases = {
         {"the other chose the Yen, this one exits",
          example,
          {{0, "load-settings"},
@@ -232,25 +222,7 @@ TEST(SettingsFile, ASaveWithoutAChangeLeavesAnotherProgramsNewerFileAlone) {
           {0, "save-settings"}},
          chosen("Yen", 4)},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        test::TempWorkDir dir;
-        if (!c.start.empty())
-            test::WriteFileBytes(kSettingsFileName, c.start);
-        test::DataFileProcess programs[2];
-        for (const Step& step : c.steps) {
-            SCOPED_TRACE(std::to_string(step.program) + ": " + step.command);
-            if (step.program < 0) {
-                test::WriteFileBytes(kSettingsFileName, step.command);
-                continue;
-            }
-            const std::string answer = programs[step.program].Ask(step.command);
-            EXPECT_TRUE(answer == "ok" || answer == "saved" || answer == "loaded" ||
-                        (answer == "not found" && c.start.empty()))
-                << answer;
-        }
-        EXPECT_EQ(test::ReadFileBytes(kSettingsFileName), c.end);
-    }
+    test::RunTwoPrograms(kSettingsFileName, cases);
 }
 
 }  // namespace

@@ -206,16 +206,6 @@ TEST(RatesFile, UnwritableFileOrFolderIsLeftAsItWas) {
 // the others, so neither undoes the other. When no other program wrote the
 // file, a save writes the whole table as it always does.
 TEST(RatesFile, TwoProgramsKeepEachOthersChanges) {
-    struct Step {
-        int program;          // 0 or 1; -1: the test itself writes the file
-        std::string command;  // or the bytes it writes
-    };
-    struct Case {
-        const char* what;
-        std::string start;
-        std::vector<Step> steps;
-        std::string end;
-    };
     const std::string marco = "1,95583";
     std::string bSaved = kDefaultFile;
     bSaved.replace(bSaved.find(marco), marco.size(), "9,999");
@@ -224,7 +214,7 @@ TEST(RatesFile, TwoProgramsKeepEachOthersChanges) {
     std::string aLast = kDefaultFile;
     aLast.replace(aLast.find(marco), marco.size(), "2");
     const std::string handWritten = kDefaultFile + "a thirteenth line\r\n";
-    const Case cases[] = {
+    const std::vector<test::TwoProgramsCase> cases = {
         {"a close without an edit after another saved",
          kDefaultFile,
          {{0, "load-rates"},
@@ -269,25 +259,7 @@ TEST(RatesFile, TwoProgramsKeepEachOthersChanges) {
           {0, "save-rates"}},
          "\r\n\r\n\r\n9,999\r\n\r\n\r\n0,5\r\n\r\n\r\n\r\n\r\n\r\n"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TempWorkDir dir;
-        if (!c.start.empty())
-            WriteFileBytes(kRatesFileName, c.start);
-        test::DataFileProcess programs[2];
-        for (const Step& step : c.steps) {
-            SCOPED_TRACE(std::to_string(step.program) + ": " + step.command);
-            if (step.program < 0) {
-                WriteFileBytes(kRatesFileName, step.command);
-                continue;
-            }
-            const std::string answer = programs[step.program].Ask(step.command);
-            EXPECT_TRUE(answer == "ok" || answer == "saved" || answer == "loaded" ||
-                        (answer == "not found" && c.start.empty()))
-                << answer;
-        }
-        EXPECT_EQ(ReadFileBytes(kRatesFileName), c.end);
-    }
+    test::RunTwoPrograms(kRatesFileName, cases);
 }
 
 TEST(RatesFile, WriteErrorKeepsTheOldFileWhole) {

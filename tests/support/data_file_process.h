@@ -7,9 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+#include "tests/support/work_dir.h"
 
 namespace kovra::test {
 
@@ -75,5 +80,43 @@ private:
     int in_ = -1;
     FILE* out_ = nullptr;
 };
+
+// A case of two programs at once, each a DataFileProcess, working on one data
+// file: the file's bytes at the start (none when empty), the steps in order and
+// its bytes at the end.
+struct TwoProgramsCase {
+    struct Step {
+        int program;          // 0 or 1; -1: the test itself writes the file
+        std::string command;  // or the bytes it writes
+    };
+    const char* what;
+    std::string start;
+    std::vector<Step> steps;
+    std::string end;
+};
+
+// Runs each case in a working directory of its own. Every command must succeed,
+// but for "not found" while a case has no file at the start.
+inline void RunTwoPrograms(const char* file, const std::vector<TwoProgramsCase>& cases) {
+    for (const TwoProgramsCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempWorkDir dir;
+        if (!c.start.empty())
+            WriteFileBytes(file, c.start);
+        DataFileProcess programs[2];
+        for (const TwoProgramsCase::Step& step : c.steps) {
+            SCOPED_TRACE(std::to_string(step.program) + ": " + step.command);
+            if (step.program < 0) {
+                WriteFileBytes(file, step.command);
+                continue;
+            }
+            const std::string answer = programs[step.program].Ask(step.command);
+            EXPECT_TRUE(answer == "ok" || answer == "saved" || answer == "loaded" ||
+                        (answer == "not found" && c.start.empty()))
+                << answer;
+        }
+        EXPECT_EQ(ReadFileBytes(file), c.end);
+    }
+}
 
 }  // namespace kovra::test
