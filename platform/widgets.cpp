@@ -85,9 +85,11 @@ public:
     using QLabel::QLabel;
 
 protected:
-    void paintEvent(QPaintEvent* event) override {
-        QFrame::paintEvent(event);
+    // One painter draws the frame and the text, instead of QFrame's own for the
+    // frame and a second for the text: a key's repaint starts a single painter.
+    void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
+        drawFrame(&painter);
         const QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
         painter.setClipRect(room);
         const int flags = static_cast<int>(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0);
