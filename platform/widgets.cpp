@@ -67,8 +67,13 @@ QString Elided(std::string_view text, const QFont& font, int width) {
 }
 
 // The end of a one-line text that a room width pixels wide can show, and one
-// character more: however long the text grows, drawing it costs the same.
+// character more: however long the text grows, drawing it costs the same. A text
+// of no more characters than the room has pixels is kept whole: drawn
+// right-aligned and clipped, it shows the same end, and measuring it character
+// by character would cost more than drawing it.
 QString VisibleEnd(const QString& text, const QFontMetrics& metrics, int width) {
+    if (text.size() <= width)
+        return text;
     qsizetype start = text.size();
     for (int used = 0; start > 0 && used <= width;)
         used += metrics.horizontalAdvance(text.at(--start));
