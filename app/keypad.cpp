@@ -86,8 +86,11 @@ void TForm1::SBOneClick(QAbstractButton* sender) {
 }
 
 void TForm1::SpeedButton11Click(QAbstractButton*) {
-    stDisplay->clear();
-    stDisplay1->clear();
+    // Emptied by setting no text rather than by clear(): clear() also drops the
+    // text machinery a label that takes the focus keeps, and the next key
+    // would build it anew.
+    SetUpperDisplay({});
+    stDisplay1->setText(QString());
 }
 
 void TForm1::SBPiuClick(QAbstractButton* sender) {

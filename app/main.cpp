@@ -287,7 +287,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     // Digits of the locale's own script count as the digits they stand for, and
     // the regional decimal separator as the decimal key.
     QString text = WithAsciiDigits(key->text());
-    if (text == QString::fromStdString(CurrentSeparators().decimal))
+    if (QAnyStringView::equal(text, QUtf8StringView(CurrentSeparators().decimal)))
         text = QStringLiteral(",");
     if (text.size() != 1 || text.at(0).unicode() > 127)
         return false;

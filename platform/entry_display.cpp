@@ -20,9 +20,11 @@ void EntryDisplay::Append(const std::function<void(std::string&)>& edit) {
     TakeOver();
     const std::size_t before = text_.size();
     edit(text_);
-    // The label lets go of the characters first, so that they grow in place
-    // instead of being copied whole.
-    label_->setText(QString());
+    // A long text: the label lets go of the characters first, so that they grow
+    // in place instead of being copied whole. A short one is cheaper to copy
+    // than to set on the label twice.
+    if (shown_.size() > kCopiedLength)
+        label_->setText(QString());
     shown_.append(
         QString::fromUtf8(text_.data() + before, static_cast<qsizetype>(text_.size() - before)));
     label_->setText(shown_);

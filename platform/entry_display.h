@@ -3,9 +3,11 @@
 
 // The text of a display that keys append to. A key costs the same whatever the
 // length of the text: the stored text (UTF-8, as the calculator works on it) and
-// the label's text are both kept here and grown in place, instead of the
-// label's text being read back, converted and set whole for every key. A text
-// that something else sets on the label is taken over when it is next read.
+// the label's text are both kept here and grown, instead of the label's text
+// being read back, converted and set whole for every key. A long text grows in
+// place; a short one is copied, which costs less than taking it back from the
+// label first. A text that something else sets on the label is taken over when
+// it is next read.
 
 #include <QString>
 #include <functional>
@@ -29,6 +31,9 @@ public:
 private:
     // Takes over the label's text when something else set it.
     void TakeOver();
+
+    // Up to this length the shown text is copied when it grows.
+    static constexpr qsizetype kCopiedLength = 256;
 
     QLabel* label_;
     std::string text_;

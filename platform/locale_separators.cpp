@@ -26,9 +26,12 @@ Separators SystemSeparators() {
 }
 
 QString WithAsciiDigits(QString text) {
-    for (QChar& c : text) {
-        if (c.category() == QChar::Number_DecimalDigit && c.unicode() > 127)
-            c = QChar(u'0' + c.digitValue());
+    // Read first, written only where a digit changes: an ASCII text keeps
+    // sharing its characters instead of being copied.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.unicode() > 127 && c.category() == QChar::Number_DecimalDigit)
+            text[i] = QChar(u'0' + c.digitValue());
     }
     return text;
 }

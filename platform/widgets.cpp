@@ -68,8 +68,13 @@ QString Elided(std::string_view text, const QFont& font, int width) {
 }
 
 // The end of a one-line text that a room width pixels wide can show, and one
-// character more: however long the text grows, drawing it costs the same.
+// character more: however long the text grows, drawing it costs the same. A text
+// of no more characters than the room has pixels is kept whole: drawn
+// right-aligned and clipped, it shows the same end, and measuring it character
+// by character would cost more than drawing it.
 QString VisibleEnd(const QString& text, const QFontMetrics& metrics, int width) {
+    if (text.size() <= width)
+        return text;
     qsizetype start = text.size();
     for (int used = 0; start > 0 && used <= width;)
         used += metrics.horizontalAdvance(text.at(--start));
@@ -86,9 +91,11 @@ public:
     using QLabel::QLabel;
 
 protected:
-    void paintEvent(QPaintEvent* event) override {
-        QFrame::paintEvent(event);
+    // One painter draws the frame and the text, instead of QFrame's own for the
+    // frame and a second for the text: a key's repaint starts a single painter.
+    void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
+        drawFrame(&painter);
         const QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
         painter.setClipRect(room);
         const int flags = static_cast<int>(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0);
