@@ -169,7 +169,6 @@ void RenewStartStateHint(QWidget* window) {
     handle->setWindowStates(Qt::WindowNoState);
 }
 
-// Moves a window, frame included, to the centre of the screen it is on.
 // Where the window goes so that, framed by the margins its window manager gave
 // it (none before it is framed), it sits at the centre of the work area of its
 // screen: the position of its client area. Nothing when there is no screen.
