@@ -118,10 +118,10 @@ void TForm1::CreateComponents() {
     ConnectHandler(sbConv1, &QToolButton::clicked, this, &TForm1::sbConv1Click);
 
     stDisplay = Display(client, "stDisplay", 32, Qt::white);
-    stDisplay->setAccessibleDescription("Importo");
+    stDisplay->setAccessibleName("Importo");
     upperDisplay_ = EntryDisplay(stDisplay);
     stDisplay1 = Display(client, "stDisplay1", 184, QColor(0, 255, 0));
-    stDisplay1->setAccessibleDescription("Risultato");
+    stDisplay1->setAccessibleName("Risultato");
 
     // The decimals box and its spinner: one spin box whose text field is edDecimali.
     UpDown1 = Spinner(client, "UpDown1", 184, 200, 40, 21);

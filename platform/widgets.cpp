@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/widgets.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
@@ -105,6 +107,37 @@ protected:
                               foregroundRole());
     }
 };
+
+// What screen readers get from a static text: its name is its accessible name
+// where it has one (a display named after its role), otherwise its text; its
+// text is its value, and its description where it has a name. The text is read
+// when asked for, so a key that changes it costs nothing here.
+class StaticTextAccessible : public QAccessibleWidget {
+public:
+    explicit StaticTextAccessible(QLabel* label)
+        : QAccessibleWidget(label, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text t) const override {
+        const auto* label = static_cast<const QLabel*>(widget());
+        switch (t) {
+            case QAccessible::Name:
+                return label->accessibleName().isEmpty() ? label->text() : label->accessibleName();
+            case QAccessible::Description:
+                if (!label->accessibleDescription().isEmpty() || label->accessibleName().isEmpty())
+                    return label->accessibleDescription();
+                return label->text();
+            case QAccessible::Value:
+                return label->text();
+            default:
+                return QAccessibleWidget::text(t);
+        }
+    }
+};
+
+QAccessibleInterface* AccessibleStaticText(const QString&, QObject* object) {
+    auto* label = dynamic_cast<StaticTextLabel*>(object);
+    return label != nullptr ? new StaticTextAccessible(label) : nullptr;
+}
 
 bool IsLineBreak(QChar c) {
     return c == u'\r' || c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
@@ -290,6 +323,8 @@ QLabel* AutoSizeLabel(QWidget* parent, const char* name, int left, int top,
 
 QLabel* StaticText(QWidget* parent, const char* name, int left, int top, int width, int height,
                    Qt::Alignment alignment) {
+    [[maybe_unused]] static const bool accessible =
+        (QAccessible::installFactory(&AccessibleStaticText), true);
     auto* text = Place(new StaticTextLabel(parent), name, left, top, width, height);
     // Its size is the layout's, whatever its text: a new text asks for no new layout.
     text->setFixedSize(width, height);

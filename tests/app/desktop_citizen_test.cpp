@@ -60,6 +60,27 @@ private slots:
         QCOMPARE(AccessibleName(form->bandiera), QString("Yen"));
     }
 
+    // The displays are named after their role, empty or not; what they show is
+    // their value and description, read when asked for.
+    void displaysAreNamedAfterTheirRole() {
+        StartWithTheLira();
+        const auto accessible = [](QWidget* widget, QAccessible::Text t) {
+            return QAccessible::queryAccessibleInterface(widget)->text(t);
+        };
+        for (const char* shown : {"", "100"}) {
+            form->stDisplay->setText(shown);
+            for (const auto& [display, name] : {std::pair{form->stDisplay, "Importo"},
+                                                std::pair{form->stDisplay1, "Risultato"}}) {
+                QCOMPARE(accessible(display, QAccessible::Name), QString(name));
+                QCOMPARE(accessible(display, QAccessible::Value), display->text());
+                QCOMPARE(accessible(display, QAccessible::Description), display->text());
+                QCOMPARE(QAccessible::queryAccessibleInterface(display)->role(),
+                         QAccessible::StaticText);
+            }
+        }
+        QCOMPARE(accessible(form->stDisplay, QAccessible::Value), QString("100"));
+    }
+
     void tableNamesEveryRow() {
         StartQuietly();
         WithTable([](TFormNazioni& table) {

@@ -246,9 +246,9 @@ class DesktopCitizenTest(EndToEnd):
         )
         displays = [node for node in find(window, "label") if "focusable" in node.states]
         self.check(
-            [(d.name, d.description) for d in displays] == [("", "Importo"), ("", "Risultato")],
-            f"the two displays are named by their (empty) texts and described "
-            f"({[(d.name, d.description) for d in displays]})",
+            [(d.name, d.description) for d in displays] == [("Importo", ""), ("Risultato", "")],
+            f"the two displays are named after their role and described by their (empty) "
+            f"texts ({[(d.name, d.description) for d in displays]})",
         )
         menu_items = sorted(node.name for node in find(window, "menu item"))
         captions = [item.replace("&", "") for item in MENU_BAR + MAIN_MENU + HELP_MENU]
@@ -422,12 +422,14 @@ class DesktopCitizenTest(EndToEnd):
                 reads_as(text_in(shot, box, True, True), LIRE_100)
                 for box in (lower.extents, inset(lower.extents))
             ),
-            f"the lower display shows {LIRE_100}, its name",
+            f"the lower display shows {LIRE_100}, its description",
         )
 
         self.keys(kovra.main, "ctrl+c")
         self.check_clipboard(LIRE_100, "Ctrl+C copies the lower display")
-        self.check(self.displays()[0].name == "100", "Ctrl+C types nothing into the upper display")
+        self.check(
+            self.displays()[0].description == "100", "Ctrl+C types nothing into the upper display"
+        )
 
         self.copia(kovra, upper, "100", "the upper display")
 
@@ -450,7 +452,7 @@ class DesktopCitizenTest(EndToEnd):
         )
         self.check(
             find_one(self.main_window(), "spin button").text == "0"
-            and self.displays()[0].name == "100",
+            and self.displays()[0].description == "100",
             "and changes neither the decimals nor the upper display",
         )
 
@@ -476,11 +478,12 @@ class DesktopCitizenTest(EndToEnd):
         return [node for node in find(self.main_window(), "label") if "focusable" in node.states]
 
     def wait_displays(self, upper, lower):
-        """The two displays once their names are upper and lower."""
+        """The two displays once they show upper and lower (their descriptions)."""
 
         def showing():
             displays = self.displays()
-            return displays if [node.name for node in displays] == [upper, lower] else None
+            shown = [node.description for node in displays]
+            return displays if shown == [upper, lower] else None
 
         return wait_for(f"the displays to show {upper!r} and {lower!r}", showing)
 
