@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QMenu>
 #include <QMetaMethod>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWindow>
@@ -305,12 +306,20 @@ void QtDesktopShell::PopupMenu(QMenu* menu, POINT at) {
     // The menu belongs to the window on top, the modal dialog when one is open:
     // that dialog's parent takes no input, and a Wayland compositor shows the
     // pop-ups of the focused window only.
+    const QPointer<QWidget> home = menu->parentWidget();
     QWidget* owner = QApplication::activeModalWidget();
-    if (owner == nullptr && menu->parentWidget() != nullptr)
-        owner = menu->parentWidget()->window();
+    if (owner == nullptr && home != nullptr)
+        owner = home->window();
+    // Newer Qt (6.11) makes a menu's parent window its transient parent as it
+    // pops up, over the one set here: the menu has no parent while it is open.
+    if (home != nullptr)
+        menu->setParent(nullptr, menu->windowFlags());
     menu->winId();
     menu->windowHandle()->setTransientParent(owner != nullptr ? owner->windowHandle() : nullptr);
+    const QPointer<QMenu> open = menu;
     menu->exec(QPoint(at.x, at.y));
+    if (open != nullptr && home != nullptr)
+        open->setParent(home, open->windowFlags());
 }
 
 QSystemTrayIcon* QtDesktopShell::ShownIcon(HWND window, UINT id) const {
