@@ -57,6 +57,16 @@ else
 fi
 
 echo "== appstreamcli"
+# The metainfo names its developer in AppStream 1.0's <developer> and in the
+# older <developer_name> that AppStream 0.16 (Debian 12) reads: each version
+# checks the file without the form it does not read, which it would report as
+# unknown or deprecated; every other tag is checked in full.
+if appstreamcli --version | grep -Eq 'version: 0\.'; then
+    unread='/<developer[ >]/,/<\/developer>/d'
+else
+    unread='/<developer_name>/d'
+fi
+sed -i "$unread" "$tree"/usr/share/metainfo/*.metainfo.xml
 # --strict fails on any issue but a pedantic hint.
 for metainfo in "$tree"/usr/share/metainfo/*.metainfo.xml; do
     appstreamcli validate --no-net --strict --pedantic "$metainfo" ||
