@@ -61,6 +61,8 @@ unmount_all() {
     done
 }
 trap unmount_all EXIT
+# Ended by a signal, the script still leaves through its exit trap.
+trap 'exit 130' INT TERM
 mount_in() {
     mkdir -p "$root$2"
     mount "${@:3}" "$1" "$root$2"

@@ -2,14 +2,38 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds with every warning as an error and runs the
 # whole test suite through CTest (widget tests on Qt's offscreen platform, the
-# end-to-end test on its own X server).
+# end-to-end tests on desktops they start themselves).
+#
+# Usage: scripts/test.sh [--shells] [--install-only]
+#   --shells        also install the desktop shells of scripts/shell-deps.txt,
+#                   so that the tray tests on those shells run instead of
+#                   being skipped
+#   --install-only  install what the tests need, and stop there
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+shells=false
+install_only=false
+for option; do
+    case $option in
+    --shells) shells=true ;;
+    --install-only) install_only=true ;;
+    *)
+        echo "usage: $0 [--shells] [--install-only]" >&2
+        exit 2
+        ;;
+    esac
+done
 
 mapfile -t packages < scripts/build-deps.txt
 scripts/packages.sh "${packages[@]}"
 # The end-to-end test's X server, window manager, tray host and locale.
 bash scripts/e2e-setup.sh
+if $shells; then
+    mapfile -t shell_packages < scripts/shell-deps.txt
+    scripts/packages.sh "${shell_packages[@]}"
+fi
+$install_only && exit 0
 
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DKOVRA_WERROR=ON
 cmake --build build/test -j"$(nproc)"
