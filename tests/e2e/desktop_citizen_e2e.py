@@ -23,7 +23,7 @@ import difflib
 import re
 import sys
 
-from atspi import Application, find, find_one
+from accessibility import Application, find, find_one
 from desktop import Failure, wait_for
 from harness import EndToEnd, main
 from layout import (

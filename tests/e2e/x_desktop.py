@@ -19,7 +19,7 @@ import socket
 import struct
 import tempfile
 
-import atspi
+from accessibility import start_accessibility_bus
 from desktop import Desktop, Failure, run_tool, start_session_bus, wait_for
 from sni import SniBus
 
@@ -34,7 +34,7 @@ class XDesktop(Desktop):
         self.size = size
         self.tray = tray
         self.panel = None
-        self.accessibility = None  # a connection to the accessibility bus, when asked for
+        self.accessibility = None  # the accessibility bus's address, when asked for
         self.runtime = None
         try:
             self._start(accessibility)
@@ -65,7 +65,7 @@ class XDesktop(Desktop):
         if accessibility:
             # Before any program starts: Qt asks once, at start, whether to expose
             # its widgets.
-            self.accessibility = atspi.start_accessibility_bus(self.bus_address)
+            self.accessibility = start_accessibility_bus(self.bus_address)
         self.sni = SniBus(self.bus_address)
         self.processes.spawn("openbox", ["openbox", "--sm-disable"], self.env)
         # openbox publishes the work area last at start; a panel started before
@@ -78,9 +78,7 @@ class XDesktop(Desktop):
             self.start_tray()
 
     def stop(self):
-        if self.accessibility is not None:
-            self.accessibility.close()
-            self.accessibility = None
+        self.accessibility = None
         super().stop()  # the session bus, and with it the accessibility bus
         if self.runtime is not None:
             shutil.rmtree(self.runtime, ignore_errors=True)
