@@ -3,7 +3,7 @@
 """Kovra end to end, as a user meets it on a real X server.
 
 Installs the build into a scratch prefix, starts Xvfb, a window manager
-(openbox) and a notification-area host (trayer), and starts the program the way
+(openbox) and a notification-area host (tint2), and starts the program the way
 the desktop menu does: the Exec line of the installed desktop entry, which runs
 the launcher, which gives the program its working directory under the user's
 XDG data home. The program is then driven with real mouse clicks at the places

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Kovra's notification-area icon end to end on X11, with real tray hosts.
 
-On an XEmbed tray (trayer) the icon's own menu opens at a right click while
+On an XEmbed tray (tint2) the icon's own menu opens at a right click while
 the about box, the currency table or a message box is open; "Visualizza" gives
 back a normal, raised, active window after the user minimised it and after
 "SysTray" found no tray; the window comes back when the tray dies, and one icon
@@ -80,7 +80,7 @@ class TrayTest(EndToEnd):
         wait_for("the main window to hide", lambda: not self.shown(kovra))
 
     def to_tray(self, kovra):
-        """ "SysTray": the window hides behind exactly one icon in trayer."""
+        """ "SysTray": the window hides behind exactly one icon in tint2."""
         self.systray(kovra)
         wait_steady("one icon in the tray", lambda: len(self.desktop.tray_icons()), 1, settle=0.3)
 
