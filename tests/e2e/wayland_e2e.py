@@ -281,18 +281,17 @@ class WaylandTest(EndToEnd):
         self.check(True, "Activate and SecondaryActivate leave the window hidden")
 
         # A real right click on waybar's icon, at the bar's right end: waybar
-        # draws the item's menu below it; a click on its "Visualizza" entry.
+        # draws the item's menu below it, read where the screen changed; a
+        # click on its "Visualizza" entry.
         bar_right = desktop.outputs()[0]["rect"]["width"]
         with BusMonitor(
             desktop.bus_address,
             "interface='com.canonical.dbusmenu'",
             "interface='org.kde.StatusNotifierItem'",
         ) as monitor:
+            before = desktop.screenshot(self.area / "before-menu.png")
             desktop.click(bar_right - 12, 15, "right")
-            entries = wait_for(
-                "waybar's menu on the screen",
-                lambda: self.menu_on_screen((bar_right - 200, 0, 200, 90)),
-            )
+            entries = wait_for("waybar's menu on the screen", lambda: self.menu_drawn_since(before))
             self.shot("waybar-menu")
             self.check(not kovra.windows(), "the program opens no window of its own")
             desktop.click(*entries["Visualizza"])

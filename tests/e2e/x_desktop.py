@@ -20,7 +20,7 @@ import struct
 import tempfile
 
 from accessibility import start_accessibility_bus
-from desktop import Desktop, Failure, run_tool, start_session_bus, wait_for
+from desktop import Desktop, Failure, hand_path, run_tool, start_session_bus, wait_for
 from sni import SniBus
 
 TOOLS = ["Xvfb", "openbox", "dbus-daemon", "xdotool", "xwininfo", "xprop", "xmessage", "import"]
@@ -321,10 +321,15 @@ class XDesktop(Desktop):
     # --- input and screen -----------------------------------------------------
 
     def click(self, x, y, button=1, count=1):
-        """count clicks (2: a double click) at x, y."""
-        self.tool(
-            ["xdotool", "mousemove", x, y, "click", "--repeat", count, "--delay", 100, button]
+        """count clicks (2: a double click) at x, y, after moving the pointer
+        there as a hand does, through a few points on the way (hand_path)."""
+        found = re.search(
+            r"X=(\d+)\s+Y=(\d+)", self.tool(["xdotool", "getmouselocation", "--shell"])
         )
+        motion = []
+        for point in hand_path((int(found.group(1)), int(found.group(2))), (x, y)):
+            motion += ["mousemove", *point, "sleep", "0.02"]
+        self.tool(["xdotool", *motion, "click", "--repeat", count, "--delay", 100, button])
 
     def key(self, *keys):
         self.tool(["xdotool", "key", "--delay", "60", *keys])
