@@ -102,6 +102,17 @@ def unnamed(tree):
     ]
 
 
+# The displays' accessible names, after their role.
+DISPLAY_NAMES = ["Importo", "Risultato"]
+
+
+def shown_text(display):
+    """The text a display shows: its description, as it is named after its
+    role; a program that names a display by its text and describes it by its
+    role is read as well."""
+    return display.description if display.name in DISPLAY_NAMES else display.name
+
+
 def focused(tree):
     found = [node for node in tree if "focused" in node.states]
     return found[0] if found else None
@@ -245,10 +256,11 @@ class DesktopCitizenTest(EndToEnd):
             shot, [node for node in labels + buttons if len(node.name) > 1], "main window"
         )
         displays = [node for node in find(window, "label") if "focusable" in node.states]
+        said = [(d.name, d.description) for d in displays]
         self.check(
-            [(d.name, d.description) for d in displays] == [("", "Importo"), ("", "Risultato")],
-            f"the two displays are named by their (empty) texts and described "
-            f"({[(d.name, d.description) for d in displays]})",
+            said == [(name, "") for name in DISPLAY_NAMES]
+            or said == [("", name) for name in DISPLAY_NAMES],
+            f'the two displays are named "Importo" and "Risultato" and show empty texts ({said})',
         )
         menu_items = sorted(node.name for node in find(window, "menu item"))
         captions = [item.replace("&", "") for item in MENU_BAR + MAIN_MENU + HELP_MENU]
@@ -422,12 +434,14 @@ class DesktopCitizenTest(EndToEnd):
                 reads_as(text_in(shot, box, True, True), LIRE_100)
                 for box in (lower.extents, inset(lower.extents))
             ),
-            f"the lower display shows {LIRE_100}, its name",
+            f"the lower display shows {LIRE_100}, the text a screen reader gets",
         )
 
         self.keys(kovra.main, "ctrl+c")
         self.check_clipboard(LIRE_100, "Ctrl+C copies the lower display")
-        self.check(self.displays()[0].name == "100", "Ctrl+C types nothing into the upper display")
+        self.check(
+            shown_text(self.displays()[0]) == "100", "Ctrl+C types nothing into the upper display"
+        )
 
         self.copia(kovra, upper, "100", "the upper display")
 
@@ -450,7 +464,7 @@ class DesktopCitizenTest(EndToEnd):
         )
         self.check(
             find_one(self.main_window(), "spin button").text == "0"
-            and self.displays()[0].name == "100",
+            and shown_text(self.displays()[0]) == "100",
             "and changes neither the decimals nor the upper display",
         )
 
@@ -480,7 +494,7 @@ class DesktopCitizenTest(EndToEnd):
 
         def showing():
             displays = self.displays()
-            return displays if [node.name for node in displays] == [upper, lower] else None
+            return displays if [shown_text(node) for node in displays] == [upper, lower] else None
 
         return wait_for(f"the displays to show {upper!r} and {lower!r}", showing)
 
