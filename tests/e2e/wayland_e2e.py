@@ -29,7 +29,6 @@ from harness import EndToEnd, main, snapshot
 from layout import (
     CAPTION,
     DEFAULT_RATE_LINES,
-    ED_ITALIA,
     KEYPAD,
     LIRA_BUTTON,
     LIRA_CHOSEN,
@@ -44,7 +43,7 @@ from layout import (
     TRAY_MENU,
     rates_file,
 )
-from program import Kovra
+from program import WaylandKovra
 from screen import colour_pixels, region_signature, text_in
 from sni import BusMonitor
 from sway_desktop import TOOLS as SWAY_TOOLS
@@ -57,102 +56,6 @@ LIRE_FOR_123 = "238.161"
 def settings_with_rate(rate_text):
     """money.vlt once the Lira row was chosen with that rate, decimals 0."""
     return b"Lira\r\n" + rate_text + b"\r\n0\r\nFlgitaly.ico\r\n"
-
-
-class WaylandKovra(Kovra):
-    """The program on sway: its windows are views in sway's tree, found by title."""
-
-    def __init__(self, test, desktop, home):
-        super().__init__(test, desktop, home)
-        self.main = None
-        self.menu_height = None
-
-    def describe(self):
-        return "windows: " + str([(w["name"], w["rect"]) for w in self.windows()])
-
-    def windows(self):
-        return self.desktop.windows(self.pid)
-
-    def window(self, title):
-        found = [w for w in self.windows() if w["name"] == title]
-        return found[0] if found else None
-
-    def wait_window(self, what, title, timeout=15):
-        """The view titled title, once sway has placed it: a new view moves when
-        its decorations are added, so its place must hold for three readings."""
-        places = []
-
-        def placed():
-            self.check_running(what)
-            window = self.window(title)
-            places[:] = places[-2:] + [window and (window["rect"], window["window_rect"])]
-            return (
-                window if len(places) == 3 and places[0] and places.count(places[0]) == 3 else None
-            )
-
-        return wait_for(what, placed, timeout, interval=0.1)
-
-    def find_main(self):
-        """The main window, once its first activation set the caption."""
-        self.main = self.wait_window("the main window", CAPTION)
-        self.menu_height = self.main["window_rect"]["height"] - MAIN_CLIENT[1]
-        return self.main
-
-    @staticmethod
-    def content(window):
-        """The client area's place and size in layout coordinates."""
-        rect, inner = window["rect"], window["window_rect"]
-        return rect["x"] + inner["x"], rect["y"] + inner["y"], inner["width"], inner["height"]
-
-    def at(self, window, place, below_menu=0):
-        x, y, _, _ = self.content(window)
-        left, top, width, height = place
-        return x + left + width // 2, y + below_menu + top + height // 2
-
-    def click_main(self, place):
-        self.desktop.click(*self.at(self.main, place, self.menu_height))
-
-    def box(self, window, place, below_menu=0, inset=2, scale=1):
-        """A layout place of a window as a box in screenshot pixels at that scale."""
-        x, y, _, _ = self.content(window)
-        left, top, width, height = place
-        return (
-            (x + left + inset) * scale,
-            (y + below_menu + top + inset) * scale,
-            (width - 2 * inset) * scale,
-            (height - 2 * inset) * scale,
-        )
-
-    def main_box(self, place, inset=2, scale=1):
-        return self.box(self.main, place, self.menu_height, inset, scale)
-
-    def choose(self, item, next_menu=False):
-        """Opens "&Main" with Alt+M (or "?" beside it with Right), which marks the
-        first item, and picks item by the arrow keys and Return."""
-        self.desktop.key("m", modifiers=("alt",))
-        if next_menu:
-            self.desktop.key("Right")
-        for _ in range(item):
-            self.desktop.key("Down")
-        self.desktop.key("Return")
-
-    def open_table(self):
-        self.choose(MAIN_MENU.index("&Nazioni"))
-        return self.wait_window("the currency table", "Nazioni")
-
-    def type_rate(self, table, text):
-        """Types text over the Lira row's rate (pointer, then keyboard), and waits
-        until the box shows it; Tab takes the text cursor away first."""
-        self.desktop.click(*self.at(table, ED_ITALIA))
-        self.desktop.key("a", modifiers=("ctrl",))
-        self.desktop.type(text)
-        self.desktop.key("Tab")
-        self.desktop.park_pointer()
-        inside = self.box(table, ED_ITALIA)
-        wait_for(
-            "the typed rate on the screen",
-            lambda: text_in(self.test.scratch_shot(), inside, one_line=True) == text,
-        )
 
 
 class WaylandTest(EndToEnd):
@@ -386,7 +289,7 @@ class WaylandTest(EndToEnd):
             width == MAIN_CLIENT[0] and 0 < kovra.menu_height < 60,
             f"at scale 2 the main window keeps its logical size ({width} x {height})",
         )
-        display = kovra.main_box(ST_DISPLAY, inset=1, scale=2)
+        display = kovra.main_box(ST_DISPLAY, inset=1, pixels=2)
         black, _ = colour_pixels(path, display, BLACK)
         self.check(
             black >= 0.9 * display[2] * display[3],
