@@ -163,18 +163,34 @@ class WaylandTest(EndToEnd):
         """Tray mode through waybar: the item, the menus, waybar restarting, the
         table open when "Chiudi" comes."""
         desktop = self.new_desktop("sway")
-        sni = desktop.sni
         kovra = self.start("tray")
         settings = snapshot(kovra.workdir / "money.vlt")
+        item = self.hide_to_tray(kovra)
+        self.clicks_do_nothing(kovra, item)
+        self.waybar_menu(kovra)
+        self.context_menu(kovra, item)
+        self.to_tray(kovra)
+        desktop.sni.menu_click(item, "Visualizza")
+        kovra.wait_window("the window back from the tray", CAPTION, timeout=5)
+        self.check(True, '"clicked" on "Visualizza" over D-Bus gives back the window')
+        item = self.waybar_restarts(kovra)
+        self.chiudi_over_table(kovra, item, settings)
 
+    def to_tray(self, kovra):
+        """ "SysTray": the window leaves sway's tree."""
         kovra.choose(MAIN_MENU.index("SysTray"))
-        wait_for("the window to leave sway's tree", lambda: not kovra.windows())
-        self.check(True, '"SysTray" hides the window')
-        item = self.check_one_item(sni, kovra, "tray-icon")
+        wait_for("the window to hide", lambda: not kovra.windows())
 
-        # Left and middle clicks do nothing.
-        sni.activate(item)
-        sni.secondary_activate(item)
+    def hide_to_tray(self, kovra):
+        """ "SysTray" hides the window behind exactly one item; gives the item."""
+        self.to_tray(kovra)
+        self.check(True, '"SysTray" hides the window')
+        return self.check_one_item(self.desktop.sni, kovra, "tray-icon")
+
+    def clicks_do_nothing(self, kovra, item):
+        """Left and middle clicks do nothing."""
+        self.desktop.sni.activate(item)
+        self.desktop.sni.secondary_activate(item)
         wait_steady(
             "no window after Activate and SecondaryActivate",
             lambda: len(kovra.windows()),
@@ -183,17 +199,22 @@ class WaylandTest(EndToEnd):
         )
         self.check(True, "Activate and SecondaryActivate leave the window hidden")
 
-        # A real right click on waybar's icon, at the bar's right end: waybar
-        # draws the item's menu below it, read where the screen changed; a
-        # click on its "Visualizza" entry.
-        bar_right = desktop.outputs()[0]["rect"]["width"]
+    def bar_icon(self):
+        """The point of the item's icon, at the bar's right end."""
+        return self.desktop.outputs()[0]["rect"]["width"] - 12, 15
+
+    def waybar_menu(self, kovra):
+        """A real right click on waybar's icon: waybar draws the item's menu
+        below it, read where the screen changed; a click on its "Visualizza"
+        entry gives back the focused window."""
+        desktop = self.desktop
         with BusMonitor(
             desktop.bus_address,
             "interface='com.canonical.dbusmenu'",
             "interface='org.kde.StatusNotifierItem'",
         ) as monitor:
             before = desktop.screenshot(self.area / "before-menu.png")
-            desktop.click(bar_right - 12, 15, "right")
+            desktop.click(*self.bar_icon(), "right")
             entries = wait_for("waybar's menu on the screen", lambda: self.menu_drawn_since(before))
             self.shot("waybar-menu")
             self.check(not kovra.windows(), "the program opens no window of its own")
@@ -213,13 +234,13 @@ class WaylandTest(EndToEnd):
         self.check(True, '"Visualizza" in waybar\'s menu gives back the focused window')
         self.shot("visualizza")
 
-        # Hosts that draw no menu (swaybar, KDE) call ContextMenu: one small
-        # pop-up of the program's own, whose "Visualizza" works.
-        kovra.choose(MAIN_MENU.index("SysTray"))
-        wait_for("the window to hide", lambda: not kovra.windows())
-        sni.context_menu(item, bar_right - 12, 15)
+    def context_menu(self, kovra, item):
+        """Hosts that draw no menu (swaybar, KDE) call ContextMenu: one small
+        pop-up of the program's own, whose "Visualizza" works."""
+        self.to_tray(kovra)
+        self.desktop.sni.context_menu(item, *self.bar_icon())
         popup = kovra.wait_window("the program's pop-up menu", TITLE, timeout=5)
-        desktop.park_pointer()
+        self.desktop.park_pointer()
         entries = wait_for(
             "the pop-up's entries on the screen",
             lambda: (shown := kovra.window(TITLE)) and self.menu_on_screen(kovra.content(shown)),
@@ -230,34 +251,33 @@ class WaylandTest(EndToEnd):
             len(kovra.windows()) == 1 and width < 300 and height < 150,
             f"ContextMenu opens one small pop-up ({width} x {height})",
         )
-        desktop.click(*entries["Visualizza"])
+        self.desktop.click(*entries["Visualizza"])
         kovra.wait_window("the window back from the pop-up", CAPTION, timeout=5)
         self.check(
             kovra.window(TITLE) is None,
             '"Visualizza" in the pop-up gives back the ' "window and closes the pop-up",
         )
 
-        kovra.choose(MAIN_MENU.index("SysTray"))
-        wait_for("the window to hide", lambda: not kovra.windows())
-        sni.menu_click(item, "Visualizza")
-        kovra.wait_window("the window back from the tray", CAPTION, timeout=5)
-        self.check(True, '"clicked" on "Visualizza" over D-Bus gives back the window')
-
-        # waybar dies while the window is hidden, then comes back.
-        kovra.choose(MAIN_MENU.index("SysTray"))
-        wait_for("the window to hide", lambda: not kovra.windows())
+    def waybar_restarts(self, kovra):
+        """waybar dies while the window is hidden, then comes back; gives the
+        program's one item in the new waybar."""
+        desktop = self.desktop
+        self.to_tray(kovra)
         desktop.stop_tray()
         kovra.wait_window("the window back without a tray", CAPTION, timeout=5)
         self.check(True, "waybar dies: the hidden window comes back")
         self.shot("waybar-died")
         desktop.start_tray()
-        wait_single("one item in the restarted waybar", lambda: len(sni.items()))
-        items = sni.items_of(kovra.pid)
+        wait_single("one item in the restarted waybar", lambda: len(desktop.sni.items()))
+        items = desktop.sni.items_of(kovra.pid)
         self.check(len(items) == 1, "waybar restarts: exactly one item, the program's")
-        item = items[0]
         self.shot("waybar-restarted")
+        return items[0]
 
-        # The table open with a typed rate: the item's menu still works.
+    def chiudi_over_table(self, kovra, item, settings):
+        """The table open with a typed rate: the item's menu still works, and
+        "Chiudi" ends the program with the table's rates saved."""
+        sni = self.desktop.sni
         table = kovra.open_table()
         kovra.type_rate(table, "2100")
         sni.menu_click(item, "Visualizza")
