@@ -189,6 +189,18 @@ def start_session_bus(processes, directory, env, user=None):
     return address
 
 
+# Motion events on the way to a click.
+HAND_STEPS = 4
+
+
+def hand_path(start, end, steps=HAND_STEPS):
+    """The points a pointer passes on its way from start to end as a hand moves
+    it, end last. A pointer that jumps onto a menu and presses at once is taken
+    by some toolkits (Qt 6.8) for a click beside the menu, which closes it."""
+    (x0, y0), (x1, y1) = start, end
+    return [(x0 + (x1 - x0) * i // steps, y0 + (y1 - y0) * i // steps) for i in range(1, steps + 1)]
+
+
 class Desktop:
     """A folder, its background processes and a private session bus.
 

@@ -23,7 +23,7 @@ import difflib
 import re
 import sys
 
-from atspi import Application, find, find_one
+from accessibility import Application, find, find_one
 from desktop import Failure, wait_for
 from harness import EndToEnd, main
 from layout import (
@@ -100,6 +100,16 @@ def unnamed(tree):
     return [
         node for node in tree if (node.role == "image" or acted_on(node)) and not node.name.strip()
     ]
+
+
+# The displays' accessible names, after their role.
+DISPLAY_NAMES = ["Importo", "Risultato"]
+
+
+def shown_text(display):
+    """The text a display shows: its description, as it is named after its
+    role."""
+    return display.description
 
 
 def focused(tree):
@@ -245,10 +255,10 @@ class DesktopCitizenTest(EndToEnd):
             shot, [node for node in labels + buttons if len(node.name) > 1], "main window"
         )
         displays = [node for node in find(window, "label") if "focusable" in node.states]
+        said = [(d.name, d.description) for d in displays]
         self.check(
-            [(d.name, d.description) for d in displays] == [("Importo", ""), ("Risultato", "")],
-            f"the two displays are named after their role and described by their (empty) "
-            f"texts ({[(d.name, d.description) for d in displays]})",
+            said == [(name, "") for name in DISPLAY_NAMES],
+            f'the two displays are named "Importo" and "Risultato" and show empty texts ({said})',
         )
         menu_items = sorted(node.name for node in find(window, "menu item"))
         captions = [item.replace("&", "") for item in MENU_BAR + MAIN_MENU + HELP_MENU]
@@ -422,13 +432,13 @@ class DesktopCitizenTest(EndToEnd):
                 reads_as(text_in(shot, box, True, True), LIRE_100)
                 for box in (lower.extents, inset(lower.extents))
             ),
-            f"the lower display shows {LIRE_100}, its description",
+            f"the lower display shows {LIRE_100}, the text a screen reader gets",
         )
 
         self.keys(kovra.main, "ctrl+c")
         self.check_clipboard(LIRE_100, "Ctrl+C copies the lower display")
         self.check(
-            self.displays()[0].description == "100", "Ctrl+C types nothing into the upper display"
+            shown_text(self.displays()[0]) == "100", "Ctrl+C types nothing into the upper display"
         )
 
         self.copia(kovra, upper, "100", "the upper display")
@@ -452,7 +462,7 @@ class DesktopCitizenTest(EndToEnd):
         )
         self.check(
             find_one(self.main_window(), "spin button").text == "0"
-            and self.displays()[0].description == "100",
+            and shown_text(self.displays()[0]) == "100",
             "and changes neither the decimals nor the upper display",
         )
 
@@ -478,12 +488,11 @@ class DesktopCitizenTest(EndToEnd):
         return [node for node in find(self.main_window(), "label") if "focusable" in node.states]
 
     def wait_displays(self, upper, lower):
-        """The two displays once they show upper and lower (their descriptions)."""
+        """The two displays once their names are upper and lower."""
 
         def showing():
             displays = self.displays()
-            shown = [node.description for node in displays]
-            return displays if shown == [upper, lower] else None
+            return displays if [shown_text(node) for node in displays] == [upper, lower] else None
 
         return wait_for(f"the displays to show {upper!r} and {lower!r}", showing)
 

@@ -18,9 +18,8 @@ import sys
 from desktop import wait_for
 from harness import EndToEnd, main, snapshot
 from layout import CAPTION, LIRA_CHOSEN, MAIN_MENU
-from program import XKovra
+from program import WaylandKovra, XKovra
 from sway_desktop import TOOLS as SWAY_TOOLS
-from wayland_e2e import WaylandKovra
 from x_desktop import TOOLS as X_TOOLS
 
 

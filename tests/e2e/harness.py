@@ -22,7 +22,7 @@ from pathlib import Path
 
 from desktop import Failure, wait_steady
 from layout import DEFAULT_RATE_LINES, TITLE, TOOL_TIP, TRAY_MENU, rates_file
-from screen import words_in
+from screen import changed_box, words_in
 from sway_desktop import SwayDesktop
 from x_desktop import XDesktop
 
@@ -136,9 +136,18 @@ class EndToEnd:
         """The icon's menu as box of the screen shows it, drawn by a tray host or
         by the program: each entry's label and the point at its centre, in menu
         order; None until every entry shows."""
-        entries = {
-            word: point for word, point in words_in(self.scratch_shot(), box) if word in TRAY_MENU
-        }
+        return self.menu_in(self.scratch_shot(), box)
+
+    def menu_drawn_since(self, before):
+        """The icon's menu that a host drew since the screenshot before, read
+        from a crop around what changed on the screen, as menu_on_screen gives it."""
+        shot = self.scratch_shot()
+        box = changed_box(before, shot)
+        return self.menu_in(shot, box) if box else None
+
+    @staticmethod
+    def menu_in(shot, box):
+        entries = {word: point for word, point in words_in(shot, box) if word in TRAY_MENU}
         return entries if len(entries) == len(TRAY_MENU) else None
 
     # --- folders and screenshots ----------------------------------------------

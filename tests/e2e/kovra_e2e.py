@@ -3,7 +3,7 @@
 """Kovra end to end, as a user meets it on a real X server.
 
 Installs the build into a scratch prefix, starts Xvfb, a window manager
-(openbox) and a notification-area host (trayer), and starts the program the way
+(openbox) and a notification-area host (tint2), and starts the program the way
 the desktop menu does: the Exec line of the installed desktop entry, which runs
 the launcher, which gives the program its working directory under the user's
 XDG data home. The program is then driven with real mouse clicks at the places
@@ -21,7 +21,7 @@ Exit status: 0 passed, 1 failed, 77 skipped (tools missing, outside CI).
 import sys
 
 from desktop import Failure, wait_for
-from harness import EndToEnd, main
+from harness import EndToEnd, main, snapshot
 from layout import (
     ABOUT_CLIENT,
     ABOUT_OK,
@@ -82,7 +82,24 @@ class DesktopTest(EndToEnd):
     def first_run(self, home):
         self.log("first run: a fresh working directory")
         kovra = XKovra(self, self.desktop, home)
+        self.first_message_and_main_window(kovra)
+        zero = self.convert_without_currency(kovra)
+        self.choose_lira_in_first_table(kovra)
+        self.convert_in_lire(kovra, zero)
+        self.spin_decimals_twice(kovra)
+        kovra.open_menu(2, MAIN_MENU)
+        self.check_ended(kovra, '"&Exit"', "after-exit")
+        settings = kovra.workdir / "money.vlt"
+        rates = kovra.workdir / "nazioni.vlt"
+        self.check(
+            settings.read_bytes() == SETTINGS_AFTER_EXIT,
+            f"money.vlt is the 48-byte example ({settings.read_bytes()!r})",
+        )
+        self.check(rates.read_bytes() == DEFAULT_RATES, 'nazioni.vlt unchanged by "&Exit"')
 
+    def first_message_and_main_window(self, kovra):
+        """The first start's message box comes before the main window, which is
+        centred, of its size, and seeds the working directory."""
         box = kovra.wait_window("the message box of the first start", "dialog", "Kovra", 30)
         self.first_box = box
         self.shot("first-start-message")
@@ -101,13 +118,19 @@ class DesktopTest(EndToEnd):
         self.check_centred(main, "the main window")
         self.check_seeded(kovra.workdir)
 
-        # Typing an amount and converting it: the displays show white and green text.
+    def type_amount(self, kovra, what):
+        """Types 100 into the upper display, then waits for its white text."""
         kovra.click_main(ST_DISPLAY)
         kovra.desktop.type("100")
         wait_for(
-            "the typed amount in the upper display",
+            what,
             lambda: colour_pixels(self.scratch_shot(), kovra.main_box(ST_DISPLAY), WHITE)[0] > 0,
         )
+
+    def convert_without_currency(self, kovra):
+        """Typing an amount and converting it: the displays show white and green
+        text; gives the width of the result."""
+        self.type_amount(kovra, "the typed amount in the upper display")
         kovra.click_main(SB_CONV1)
         zero = wait_for(
             "a result in the lower display",
@@ -115,8 +138,12 @@ class DesktopTest(EndToEnd):
         )
         self.shot("amount-converted")
         self.check(zero > 0, f"conversion shows a result before any currency (width {zero})")
+        return zero
 
-        # The currency table: its file is missing, so it says so and shows the defaults.
+    def choose_lira_in_first_table(self, kovra):
+        """The currency table: its file is missing, so it says so and shows the
+        defaults; choosing the Lira row writes the settings at once, closing the
+        table writes the rates."""
         kovra.open_menu(0, MAIN_MENU)
         box = kovra.wait_window("the rates file message", "dialog", "Kovra")
         self.shot("currency-table-message")
@@ -152,14 +179,10 @@ class DesktopTest(EndToEnd):
         )
         self.shot("currency-table-closed")
 
-        # 100 Euro in Lire: a wider result than the "0" of no currency.
+    def convert_in_lire(self, kovra, zero):
+        """100 Euro in Lire: a wider result than the "0" of no currency."""
         kovra.click_main(SB_CLEAR)
-        kovra.click_main(ST_DISPLAY)
-        kovra.desktop.type("100")
-        wait_for(
-            "the typed amount",
-            lambda: colour_pixels(self.scratch_shot(), kovra.main_box(ST_DISPLAY), WHITE)[0] > 0,
-        )
+        self.type_amount(kovra, "the typed amount")
         kovra.click_main(SB_CONV1)
 
         def longer_result():
@@ -171,24 +194,11 @@ class DesktopTest(EndToEnd):
         self.check(True, f"100 Euro in Lire shows a longer number (width {wide} against {zero})")
         self.crop_window(path, kovra.main["id"], self.shots / "main-window.png")
 
-        # Two clicks on the spinner's up arrow, each changing the decimals box.
+    def spin_decimals_twice(self, kovra):
+        """Two clicks on the spinner's up arrow, each changing the decimals box."""
         for step in (1, 2):
-            box_place = kovra.main_box(ED_DECIMALI, inset=3)
-            before = region_signature(self.scratch_shot(), box_place)
-            kovra.click_main(UP_DOWN1, dy=5)
-            wait_for(
-                f"the decimals box to change after click {step}",
-                lambda: region_signature(self.scratch_shot(), box_place) != before,
-            )
+            self.click_decimals_up(kovra, f"the decimals box to change after click {step}")
         self.shot("decimals-2")
-
-        kovra.open_menu(2, MAIN_MENU)
-        self.check_ended(kovra, '"&Exit"', "after-exit")
-        self.check(
-            settings.read_bytes() == SETTINGS_AFTER_EXIT,
-            f"money.vlt is the 48-byte example ({settings.read_bytes()!r})",
-        )
-        self.check(rates.read_bytes() == DEFAULT_RATES, 'nazioni.vlt unchanged by "&Exit"')
 
     def dismiss_late_boxes(self, kovra):
         """The first activation may report a flag picture it cannot load: closes such
@@ -256,8 +266,7 @@ class DesktopTest(EndToEnd):
     def second_run(self, home):
         self.log("second run: tray mode")
         settings = home / ".local/share/kovra/money.vlt"
-        saved = settings.read_bytes()
-        saved_time = settings.stat().st_mtime_ns
+        saved = snapshot(settings)
         kovra = XKovra(self, self.desktop, home)
         main = kovra.find_main()
         wait_for(
@@ -265,8 +274,23 @@ class DesktopTest(EndToEnd):
         )
         self.shot("second-start")
         self.check(not kovra.windows("dialog"), "a start with the files shows no message")
+        self.about_box(kovra)
+        # A change that only "&Exit" would save.
+        self.click_decimals_up(kovra, "the decimals box to change")
+        self.check(self.desktop.tray_icons() == [], 'no tray icon before "SysTray"')
+        popup = self.tray_menu(kovra, 1)
+        self.visualizza(kovra, popup)
+        popup = self.tray_menu(kovra, 2)
+        self.desktop.click(popup["x"] + popup["w"] // 2, popup["y"] + popup["h"] * 3 // 4)
+        status = kovra.wait_exit()
+        wait_for("the icon to leave the tray", lambda: not self.desktop.tray_icons())
+        self.shot("after-chiudi")
+        self.check(status == 0, f'"Chiudi" ends the program with status 0 (got {status})')
+        self.check(True, "the icon is gone")
+        self.check(snapshot(settings) == saved, '"Chiudi" leaves money.vlt untouched')
 
-        # The about box, closed by its OK button.
+    def about_box(self, kovra):
+        """The about box: its size, centred, closed by its OK button."""
         kovra.open_menu(1, HELP_MENU, next_menu=True)
         about = kovra.wait_window("the about box", "dialog", "Autore")
         self.about_size = (about["w"], about["h"])
@@ -280,67 +304,59 @@ class DesktopTest(EndToEnd):
         self.desktop.click(*kovra.at(about, ABOUT_OK))
         kovra.wait_gone("the about box", about["id"])
 
-        # A change that only "&Exit" would save.
+    def click_decimals_up(self, kovra, what):
+        """A click on the spinner's up arrow; waits until the decimals box changes."""
         box_place = kovra.main_box(ED_DECIMALI, inset=3)
         before = region_signature(self.scratch_shot(), box_place)
         kovra.click_main(UP_DOWN1, dy=5)
+        wait_for(what, lambda: region_signature(self.scratch_shot(), box_place) != before)
+
+    def tray_menu(self, kovra, round_):
+        """ "SysTray" (round_ 1 or 2): the window hides behind exactly one icon, the
+        program's; a right click on it opens the tray menu, which it gives."""
+        main = kovra.main
+        kovra.open_menu(1, MAIN_MENU)
         wait_for(
-            "the decimals box to change",
-            lambda: region_signature(self.scratch_shot(), box_place) != before,
+            "the main window to hide",
+            lambda: not (self.desktop.info(main["id"]) or {}).get("viewable"),
         )
+        icons = wait_for("the tray icon", lambda: self.desktop.tray_icons())
+        self.shot(f"tray-{round_}")
+        self.check(
+            len(icons) == 1,
+            f'"SysTray" {round_}: exactly one icon in the tray ' f"(found {len(icons)})",
+        )
+        self.check(
+            "kovra" in self.desktop.prop(icons[0], "WM_CLASS"),
+            "the embedded icon is the program's",
+        )
+        self.check(
+            int(main["id"]) not in self.desktop.client_list(),
+            "the hidden window has left the window manager's client list",
+        )
+        icon = self.desktop.info(icons[0])
+        self.desktop.click(icon["x"] + icon["w"] // 2, icon["y"] + icon["h"] // 2, 3)
+        popup = kovra.wait_window("the tray menu", "popup")
+        self.shot(f"tray-menu-{round_}")
+        return popup
 
-        self.check(self.desktop.tray_icons() == [], 'no tray icon before "SysTray"')
-        for round_ in (1, 2):
-            kovra.open_menu(1, MAIN_MENU)
-            wait_for(
-                "the main window to hide",
-                lambda: not (self.desktop.info(main["id"]) or {}).get("viewable"),
-            )
-            icons = wait_for("the tray icon", lambda: self.desktop.tray_icons())
-            self.shot(f"tray-{round_}")
-            self.check(
-                len(icons) == 1,
-                f'"SysTray" {round_}: exactly one icon in the tray ' f"(found {len(icons)})",
-            )
-            self.check(
-                "kovra" in self.desktop.prop(icons[0], "WM_CLASS"),
-                "the embedded icon is the program's",
-            )
-            self.check(
-                int(main["id"]) not in self.desktop.client_list(),
-                "the hidden window has left the window manager's client list",
-            )
-
-            icon = self.desktop.info(icons[0])
-            self.desktop.click(icon["x"] + icon["w"] // 2, icon["y"] + icon["h"] // 2, 3)
-            popup = kovra.wait_window("the tray menu", "popup")
-            self.shot(f"tray-menu-{round_}")
-            if round_ == 1:
-                kovra.click_popup(popup, 0, len(TRAY_MENU))
-                wait_for(
-                    "the main window to come back",
-                    lambda: (self.desktop.info(main["id"]) or {}).get("viewable"),
-                )
-                self.shot("back-from-tray")
-                self.check(
-                    len(self.desktop.tray_icons()) == 1,
-                    '"Visualizza" shows the window and leaves the icon',
-                )
-                self.check(
-                    int(main["id"]) in self.desktop.client_list(),
-                    "the shown window is back in the client list",
-                )
-            else:
-                self.desktop.click(popup["x"] + popup["w"] // 2, popup["y"] + popup["h"] * 3 // 4)
-                status = kovra.wait_exit()
-                wait_for("the icon to leave the tray", lambda: not self.desktop.tray_icons())
-                self.shot("after-chiudi")
-                self.check(status == 0, f'"Chiudi" ends the program with status 0 (got {status})')
-                self.check(True, "the icon is gone")
-                self.check(
-                    settings.read_bytes() == saved and settings.stat().st_mtime_ns == saved_time,
-                    '"Chiudi" leaves money.vlt untouched',
-                )
+    def visualizza(self, kovra, popup):
+        """ "Visualizza" in the tray menu shows the window and leaves the icon."""
+        main = kovra.main
+        kovra.click_popup(popup, 0, len(TRAY_MENU))
+        wait_for(
+            "the main window to come back",
+            lambda: (self.desktop.info(main["id"]) or {}).get("viewable"),
+        )
+        self.shot("back-from-tray")
+        self.check(
+            len(self.desktop.tray_icons()) == 1,
+            '"Visualizza" shows the window and leaves the icon',
+        )
+        self.check(
+            int(main["id"]) in self.desktop.client_list(),
+            "the shown window is back in the client list",
+        )
 
     # --- A start whose flag cannot be loaded: the title bar stays empty ------------
 

@@ -2,9 +2,10 @@
 """Kovra as a user meets it: started as the desktop menu starts it, then seen
 and driven from outside, through the desktop's own tools.
 
-Kovra: one run of the program on any desktop. XKovra: the same on an X
-desktop, with its windows, menus and tray menu found on the X server and
-clicked with the real pointer.
+Kovra: one run of the program on any desktop, and the places of its layout on
+the screen. XKovra: on an X desktop, with its windows, menus and tray menu
+found on the X server and clicked with the real pointer. WaylandKovra: on sway,
+its windows found in sway's tree by title.
 """
 
 import os
@@ -12,7 +13,7 @@ import shlex
 import subprocess
 
 from desktop import Failure, stop_group, wait_for
-from layout import ED_ITALIA, LOCALE, MAIN_CLIENT
+from layout import CAPTION, ED_ITALIA, LOCALE, MAIN_CLIENT, MAIN_MENU
 from screen import text_in
 
 
@@ -56,6 +57,9 @@ class Kovra:
             cwd=str(home),
         )
         self.pid = self.process.pid  # the launcher execs the program
+        self.scale = 1  # screen pixels per layout pixel
+        self.main = None
+        self.menu_height = None
         test.runs.append(self)
 
     def close(self):
@@ -81,6 +85,52 @@ class Kovra:
         """What the program shows, for the report of a failure."""
         return ""
 
+    # --- what each desktop tells ----------------------------------------------
+
+    def content(self, window):
+        """A window's client area (x, y, width, height) on the screen."""
+        raise NotImplementedError
+
+    def wait_main(self):
+        """The main window, once the desktop shows it."""
+        raise NotImplementedError
+
+    # --- places of the layout on the screen -----------------------------------
+
+    def find_main(self):
+        """The main window, once shown; the menu bar's height follows from it."""
+        self.main = self.wait_main()
+        self.menu_height = self.content(self.main)[3] - MAIN_CLIENT[1] * self.scale
+        return self.main
+
+    def at(self, window, place, dx=None, dy=None, below_menu=0):
+        """Screen point of a layout place of a window: its centre unless offsets are given."""
+        x, y, _, _ = self.content(window)
+        left, top, width, height = place
+        ox = width // 2 if dx is None else dx
+        oy = height // 2 if dy is None else dy
+        return x + (left + ox) * self.scale, y + below_menu + (top + oy) * self.scale
+
+    def click_main(self, place, dx=None, dy=None):
+        self.desktop.click(*self.at(self.main, place, dx, dy, below_menu=self.menu_height))
+
+    def box(self, window, place, below_menu=0, inset=2, pixels=1):
+        """A layout place of a window as a box in screenshot pixels, inset layout
+        pixels inside its edges; pixels: screenshot pixels per screen unit (an
+        output's scale)."""
+        x, y = self.at(window, place, 0, 0, below_menu)
+        s = self.scale
+        return (
+            (x + inset * s) * pixels,
+            (y + inset * s) * pixels,
+            (place[2] - 2 * inset) * s * pixels,
+            (place[3] - 2 * inset) * s * pixels,
+        )
+
+    def main_box(self, place, inset=2, pixels=1):
+        """A layout place of the main window, below the menu bar, as box() gives it."""
+        return self.box(self.main, place, self.menu_height, inset, pixels)
+
 
 class XKovra(Kovra):
     def __init__(self, test, desktop, home, scale=1, **extra_env):
@@ -88,8 +138,6 @@ class XKovra(Kovra):
             extra_env["QT_SCALE_FACTOR"] = str(scale)
         super().__init__(test, desktop, home, **extra_env)
         self.scale = scale
-        self.main = None
-        self.menu_height = None
 
     def describe(self):
         return f"windows: {self.windows()}"
@@ -117,10 +165,12 @@ class XKovra(Kovra):
         self.desktop.key("Return")
         self.wait_gone(f"message box {box['id']}", box["id"])
 
-    def find_main(self):
-        self.main = self.wait_window("the main window", "main")
-        self.menu_height = self.main["h"] - MAIN_CLIENT[1] * self.scale
-        return self.main
+    @staticmethod
+    def content(window):
+        return window["x"], window["y"], window["w"], window["h"]
+
+    def wait_main(self):
+        return self.wait_window("the main window", "main")
 
     def settle_main(self, what):
         """Waits until the main window is shown and stays in one place (window
@@ -138,29 +188,6 @@ class XKovra(Kovra):
 
         wait_for(what, settled, interval=0.1)
         self.main.update(x=last[0], y=last[1])
-
-    def at(self, window, place, dx=None, dy=None, below_menu=0):
-        """Screen point of a layout place of a window: its centre unless offsets are given."""
-        left, top, width, height = place
-        ox = width // 2 if dx is None else dx
-        oy = height // 2 if dy is None else dy
-        return (
-            window["x"] + (left + ox) * self.scale,
-            window["y"] + below_menu + (top + oy) * self.scale,
-        )
-
-    def click_main(self, place, dx=None, dy=None):
-        self.desktop.click(*self.at(self.main, place, dx, dy, below_menu=self.menu_height))
-
-    def main_box(self, place, inset=2):
-        """A layout place of the main window as a box in screenshot pixels, inside its frame."""
-        x, y = self.at(self.main, place, 0, 0, below_menu=self.menu_height)
-        return (
-            x + inset * self.scale,
-            y + inset * self.scale,
-            place[2] * self.scale - 2 * inset * self.scale,
-            place[3] * self.scale - 2 * inset * self.scale,
-        )
 
     def open_menu(self, item, items, next_menu=False):
         """Opens "&Main" by a click on the menu bar, or the next menu with the Right key,
@@ -195,5 +222,72 @@ class XKovra(Kovra):
         inside = (*self.at(table, ED_ITALIA, 2, 2), ED_ITALIA[2] - 4, ED_ITALIA[3] - 4)
         wait_for(
             "the edited rate on the screen",
+            lambda: text_in(self.test.scratch_shot(), inside, one_line=True) == text,
+        )
+
+
+class WaylandKovra(Kovra):
+    """The program on sway: its windows are views in sway's tree, found by title."""
+
+    def describe(self):
+        return "windows: " + str([(w["name"], w["rect"]) for w in self.windows()])
+
+    def windows(self):
+        return self.desktop.windows(self.pid)
+
+    def window(self, title):
+        found = [w for w in self.windows() if w["name"] == title]
+        return found[0] if found else None
+
+    def wait_window(self, what, title, timeout=15):
+        """The view titled title, once sway has placed it: a new view moves when
+        its decorations are added, so its place must hold for three readings."""
+        places = []
+
+        def placed():
+            self.check_running(what)
+            window = self.window(title)
+            places[:] = places[-2:] + [window and (window["rect"], window["window_rect"])]
+            return (
+                window if len(places) == 3 and places[0] and places.count(places[0]) == 3 else None
+            )
+
+        return wait_for(what, placed, timeout, interval=0.1)
+
+    def wait_main(self):
+        """The main window, once its first activation set the caption."""
+        return self.wait_window("the main window", CAPTION)
+
+    @staticmethod
+    def content(window):
+        """The client area's place and size in layout coordinates."""
+        rect, inner = window["rect"], window["window_rect"]
+        return rect["x"] + inner["x"], rect["y"] + inner["y"], inner["width"], inner["height"]
+
+    def choose(self, item, next_menu=False):
+        """Opens "&Main" with Alt+M (or "?" beside it with Right), which marks the
+        first item, and picks item by the arrow keys and Return."""
+        self.desktop.key("m", modifiers=("alt",))
+        if next_menu:
+            self.desktop.key("Right")
+        for _ in range(item):
+            self.desktop.key("Down")
+        self.desktop.key("Return")
+
+    def open_table(self):
+        self.choose(MAIN_MENU.index("&Nazioni"))
+        return self.wait_window("the currency table", "Nazioni")
+
+    def type_rate(self, table, text):
+        """Types text over the Lira row's rate (pointer, then keyboard), and waits
+        until the box shows it; Tab takes the text cursor away first."""
+        self.desktop.click(*self.at(table, ED_ITALIA))
+        self.desktop.key("a", modifiers=("ctrl",))
+        self.desktop.type(text)
+        self.desktop.key("Tab")
+        self.desktop.park_pointer()
+        inside = self.box(table, ED_ITALIA)
+        wait_for(
+            "the typed rate on the screen",
             lambda: text_in(self.test.scratch_shot(), inside, one_line=True) == text,
         )

@@ -46,6 +46,16 @@ def region_signature(path, box):
     return _convert(path, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-format", "%#", "info:").strip()
 
 
+def changed_box(before, after):
+    """The box (x, y, w, h) around every pixel that differs between two
+    screenshots of one size; None when none does."""
+    output = _convert(
+        before, after, "-compose", "difference", "-composite", "-format", "%@", "info:"
+    )
+    w, h, x, y = (int(v) for v in re.match(r"(\d+)x(\d+)\+(\d+)\+(\d+)", output).groups())
+    return (x, y, w, h) if w > 1 and h > 1 else None
+
+
 def crop(path, box, target):
     x, y, w, h = box
     _convert(path, "-crop", f"{w}x{h}+{x}+{y}", "+repage", target)

@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""A StatusNotifierItem tray host's side of the session bus (dbus_wire).
+"""A StatusNotifierItem tray host's side of the session bus (python3-dbus).
 
 SniBus lists the items registered with the watcher, reads their properties,
 reads the com.canonical.dbusmenu layout of their menu and sends it "clicked"
@@ -9,7 +9,11 @@ host called.
 
 import time
 
-import dbus_wire
+import dbus
+import dbus.lowlevel
+from dbus.mainloop.glib import DBusGMainLoop
+from gi.repository import GLib
+
 from desktop import Failure, wait_for
 
 WATCHER = "org.kde.StatusNotifierWatcher"
@@ -17,6 +21,58 @@ WATCHER_PATH = "/StatusNotifierWatcher"
 ITEM_INTERFACE = "org.kde.StatusNotifierItem"
 MENU_INTERFACE = "com.canonical.dbusmenu"
 BUS = ("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus")
+TIMEOUT = 5  # seconds a call waits for its reply
+
+
+def plain(value):
+    """A value read from the bus as plain Python values, for comparing and logging."""
+    if isinstance(value, dbus.Boolean):
+        return bool(value)
+    if isinstance(value, (dbus.String, dbus.ObjectPath, dbus.Signature)):
+        return str(value)
+    if isinstance(value, int):
+        return int(value)
+    if isinstance(value, float):
+        return float(value)
+    if isinstance(value, dict):
+        return {plain(key): plain(item) for key, item in value.items()}
+    if isinstance(value, (list, tuple)):
+        return [plain(item) for item in value]
+    return value
+
+
+class Connection:
+    """A connection to the bus at address whose calls answer plain values and
+    fail as a Failure of the tests."""
+
+    def __init__(self, address, **options):
+        try:
+            self.bus = dbus.bus.BusConnection(address, **options)
+        except dbus.DBusException as error:
+            raise Failure(f"no connection to the bus {address}: {error}") from error
+
+    def close(self):
+        self.bus.close()
+
+    def call(self, destination, path, interface, method, signature="", *arguments, **options):
+        """The reply's values as a list (a call with expect_reply=False returns None)."""
+        try:
+            if options.get("expect_reply", True):
+                reply = self.bus.call_blocking(
+                    destination, path, interface, method, signature, arguments, timeout=TIMEOUT
+                )
+                return plain(list(reply) if isinstance(reply, tuple) else [reply])
+            message = dbus.lowlevel.MethodCallMessage(destination, path, interface, method)
+            message.append(*arguments, signature=signature)
+            message.set_no_reply(True)
+            self.bus.send_message(message)
+            return None
+        except dbus.DBusException as error:
+            raise Failure(f"{interface}.{method} on {destination}{path}: {error}") from error
+
+    def get(self, destination, path, interface, name):
+        """One property's value."""
+        return self.call(destination, path, dbus.PROPERTIES_IFACE, "Get", "ss", interface, name)[0]
 
 
 class SniItem:
@@ -31,7 +87,7 @@ class SniBus:
     """A host's connection to the session bus at address, until close()."""
 
     def __init__(self, address):
-        self.bus = dbus_wire.Connection(address)
+        self.bus = Connection(address)
 
     def close(self):
         self.bus.close()
@@ -164,21 +220,34 @@ class BusMonitor:
     in a with block: a connection of its own that monitors the bus."""
 
     def __init__(self, address, *match_rules):
-        self.monitor = dbus_wire.Connection(address)
+        self.members = []
+        # The GLib main loop delivers what the bus sends to the filter.
+        self.monitor = Connection(address, mainloop=DBusGMainLoop())
+        self.monitor.bus.add_message_filter(self._received)
         try:
-            self.monitor.become_monitor(*match_rules)
+            self.monitor.call(
+                *BUS[:2],
+                "org.freedesktop.DBus.Monitoring",
+                "BecomeMonitor",
+                "asu",
+                list(match_rules),
+                0,
+            )
         except BaseException:
             self.monitor.close()
             raise
-        self.members = []
+
+    def _received(self, bus, message):
+        if message.get_type() == dbus.lowlevel.MESSAGE_TYPE_METHOD_CALL:
+            self.members.append(message.get_member())
+        # Handled here: a monitor must not answer the calls it sees.
+        return dbus.lowlevel.HANDLER_RESULT_HANDLED
 
     def calls(self):
         """The member of each method call seen so far, in order."""
-        self.members += [
-            message.member
-            for message in self.monitor.received()
-            if message.kind == dbus_wire.METHOD_CALL
-        ]
+        context = GLib.MainContext.default()
+        while context.iteration(False):
+            pass
         return list(self.members)
 
     def __enter__(self):

@@ -23,15 +23,13 @@ import subprocess
 import tempfile
 import time
 
-from desktop import Desktop, Failure, run_tool, start_session_bus, wait_for
+from desktop import Desktop, Failure, hand_path, run_tool, start_session_bus, wait_for
 from sni import SniBus
 from wayland_pointer import VirtualPointer
 
 TOOLS = ["sway", "swaymsg", "waybar", "grim", "wtype", "dbus-daemon"]
 USER = "kovra-e2e"
 OUTPUT = "HEADLESS-1"
-# Motion events on the way to a click.
-HAND_STEPS = 4
 
 
 def desktop_user(name=USER):
@@ -248,15 +246,9 @@ class SwayDesktop(Desktop):
 
     def click(self, x, y, button="left"):
         """Moves the pointer to layout position x, y as a hand does, through a few
-        points on the way, and clicks there. A pointer that jumps onto a menu and
-        presses at once is taken by some toolkits (Qt 6.8) for a click beside the
-        menu, which closes it."""
-        start_x, start_y = self.position
-        for step in range(1, HAND_STEPS + 1):
-            self.move(
-                start_x + (x - start_x) * step // HAND_STEPS,
-                start_y + (y - start_y) * step // HAND_STEPS,
-            )
+        points on the way (hand_path), and clicks there."""
+        for point in hand_path(self.position, (x, y)):
+            self.move(*point)
         self.pointer.button(button, True)
         self.pointer.button(button, False)
 

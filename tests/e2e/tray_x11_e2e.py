@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Kovra's notification-area icon end to end on X11, with real tray hosts.
 
-On an XEmbed tray (trayer) the icon's own menu opens at a right click while
+On an XEmbed tray (tint2) the icon's own menu opens at a right click while
 the about box, the currency table or a message box is open; "Visualizza" gives
 back a normal, raised, active window after the user minimised it and after
 "SysTray" found no tray; the window comes back when the tray dies, and one icon
@@ -80,7 +80,7 @@ class TrayTest(EndToEnd):
         wait_for("the main window to hide", lambda: not self.shown(kovra))
 
     def to_tray(self, kovra):
-        """ "SysTray": the window hides behind exactly one icon in trayer."""
+        """ "SysTray": the window hides behind exactly one icon in tint2."""
         self.systray(kovra)
         wait_steady("one icon in the tray", lambda: len(self.desktop.tray_icons()), 1, settle=0.3)
 
@@ -292,16 +292,25 @@ class TrayTest(EndToEnd):
         """The item on a StatusNotifierItem host, its menu drawn by the host or
         asked for by ContextMenu, the host restarting, the table open."""
         desktop = self.new_desktop("x", tray="sni")
-        sni = desktop.sni
         kovra = self.start("sni")
         settings = snapshot(kovra.workdir / "money.vlt")
-        self.check(sni.items() == [], 'no item before "SysTray"')
+        self.check(desktop.sni.items() == [], 'no item before "SysTray"')
         self.systray(kovra)
-        item = self.check_one_item(sni, kovra, "sni-icon")
+        item = self.check_one_item(desktop.sni, kovra, "sni-icon")
+        self.sni_clicks_do_nothing(kovra, item)
+        self.host_menu(kovra)
+        self.sni_context_menu(kovra, item)
+        item = self.host_restarts(kovra)
+        self.sni_chiudi_over_table(kovra, item, settings)
 
-        # Left and middle clicks do nothing.
-        sni.activate(item)
-        sni.secondary_activate(item)
+    def sni_corner(self):
+        """Where the StatusNotifierItem host shows the icon: the screen's bottom right."""
+        return self.desktop.size[0] - 16, self.desktop.size[1] - 16
+
+    def sni_clicks_do_nothing(self, kovra, item):
+        """Left and middle clicks do nothing."""
+        self.desktop.sni.activate(item)
+        self.desktop.sni.secondary_activate(item)
         wait_steady(
             "the window hidden and no menu after Activate and SecondaryActivate",
             lambda: (self.shown(kovra), len(kovra.windows("popup"))),
@@ -310,15 +319,17 @@ class TrayTest(EndToEnd):
         )
         self.check(True, "Activate and SecondaryActivate leave the window hidden, no menu")
 
-        # A real right click: the host draws the item's menu; the program opens
-        # none. A click on the drawn "Visualizza" entry gives the window back.
+    def host_menu(self, kovra):
+        """A real right click: the host draws the item's menu; the program opens
+        none. A click on the drawn "Visualizza" entry gives the window back."""
+        desktop = self.desktop
         tray = desktop.processes.running["tray"]
         with BusMonitor(
             desktop.bus_address,
             "interface='com.canonical.dbusmenu'",
             "interface='org.kde.StatusNotifierItem'",
         ) as monitor:
-            desktop.click(desktop.size[0] - 16, desktop.size[1] - 16, 3)
+            desktop.click(*self.sni_corner(), 3)
             # GTK also maps a small grab window off the screen.
             menu = wait_for(
                 "the host's menu",
@@ -346,10 +357,11 @@ class TrayTest(EndToEnd):
         )
         self.shot("host-menu-visualizza")
 
-        # Hosts that draw no menu (swaybar, KDE) call ContextMenu: one pop-up of
-        # the program's own, whose "Visualizza" works.
+    def sni_context_menu(self, kovra, item):
+        """Hosts that draw no menu (swaybar, KDE) call ContextMenu: one pop-up of
+        the program's own, whose "Visualizza" works."""
         self.systray(kovra)
-        sni.context_menu(item, desktop.size[0] - 16, desktop.size[1] - 16)
+        self.desktop.sni.context_menu(item, *self.sni_corner())
         popup = kovra.wait_window("the program's pop-up menu", "popup", timeout=5)
         self.shot("context-menu")
         popups = kovra.windows("popup")
@@ -360,20 +372,26 @@ class TrayTest(EndToEnd):
         self.choose(kovra, popup, "Visualizza")
         self.check_normal(kovra)
 
-        # The host dies while the window is hidden, then comes back.
+    def host_restarts(self, kovra):
+        """The host dies while the window is hidden, then comes back; gives the
+        program's one item on the new host."""
+        desktop = self.desktop
         self.systray(kovra)
         desktop.stop_tray()
         wait_for("the window to come back without a host", lambda: self.shown(kovra), timeout=5)
         self.check(True, "the SNI host dies: the hidden window comes back")
         self.shot("host-died")
         desktop.start_tray()
-        wait_single("one item in the restarted host", lambda: len(sni.items()))
-        items = sni.items_of(kovra.pid)
+        wait_single("one item in the restarted host", lambda: len(desktop.sni.items()))
+        items = desktop.sni.items_of(kovra.pid)
         self.check(len(items) == 1, "the SNI host restarts: exactly one item, the program's")
-        item = items[0]
-        self.check_sni_item(sni, item)
+        self.check_sni_item(desktop.sni, items[0])
+        return items[0]
 
-        # The currency table open with an edited rate: the menu still works.
+    def sni_chiudi_over_table(self, kovra, item, settings):
+        """The currency table open with an edited rate: the menu still works,
+        and "Chiudi" ends the program with the table's rates saved."""
+        desktop, sni = self.desktop, self.desktop.sni
         kovra.open_menu(MAIN_MENU.index("&Nazioni"), MAIN_MENU)
         table = kovra.wait_window("the currency table", "dialog", "Nazioni")
         kovra.edit_rate(table, "2100")

@@ -29,7 +29,6 @@ from harness import EndToEnd, main, snapshot
 from layout import (
     CAPTION,
     DEFAULT_RATE_LINES,
-    ED_ITALIA,
     KEYPAD,
     LIRA_BUTTON,
     LIRA_CHOSEN,
@@ -44,7 +43,7 @@ from layout import (
     TRAY_MENU,
     rates_file,
 )
-from program import Kovra
+from program import WaylandKovra
 from screen import colour_pixels, region_signature, text_in
 from sni import BusMonitor
 from sway_desktop import TOOLS as SWAY_TOOLS
@@ -57,102 +56,6 @@ LIRE_FOR_123 = "238.161"
 def settings_with_rate(rate_text):
     """money.vlt once the Lira row was chosen with that rate, decimals 0."""
     return b"Lira\r\n" + rate_text + b"\r\n0\r\nFlgitaly.ico\r\n"
-
-
-class WaylandKovra(Kovra):
-    """The program on sway: its windows are views in sway's tree, found by title."""
-
-    def __init__(self, test, desktop, home):
-        super().__init__(test, desktop, home)
-        self.main = None
-        self.menu_height = None
-
-    def describe(self):
-        return "windows: " + str([(w["name"], w["rect"]) for w in self.windows()])
-
-    def windows(self):
-        return self.desktop.windows(self.pid)
-
-    def window(self, title):
-        found = [w for w in self.windows() if w["name"] == title]
-        return found[0] if found else None
-
-    def wait_window(self, what, title, timeout=15):
-        """The view titled title, once sway has placed it: a new view moves when
-        its decorations are added, so its place must hold for three readings."""
-        places = []
-
-        def placed():
-            self.check_running(what)
-            window = self.window(title)
-            places[:] = places[-2:] + [window and (window["rect"], window["window_rect"])]
-            return (
-                window if len(places) == 3 and places[0] and places.count(places[0]) == 3 else None
-            )
-
-        return wait_for(what, placed, timeout, interval=0.1)
-
-    def find_main(self):
-        """The main window, once its first activation set the caption."""
-        self.main = self.wait_window("the main window", CAPTION)
-        self.menu_height = self.main["window_rect"]["height"] - MAIN_CLIENT[1]
-        return self.main
-
-    @staticmethod
-    def content(window):
-        """The client area's place and size in layout coordinates."""
-        rect, inner = window["rect"], window["window_rect"]
-        return rect["x"] + inner["x"], rect["y"] + inner["y"], inner["width"], inner["height"]
-
-    def at(self, window, place, below_menu=0):
-        x, y, _, _ = self.content(window)
-        left, top, width, height = place
-        return x + left + width // 2, y + below_menu + top + height // 2
-
-    def click_main(self, place):
-        self.desktop.click(*self.at(self.main, place, self.menu_height))
-
-    def box(self, window, place, below_menu=0, inset=2, scale=1):
-        """A layout place of a window as a box in screenshot pixels at that scale."""
-        x, y, _, _ = self.content(window)
-        left, top, width, height = place
-        return (
-            (x + left + inset) * scale,
-            (y + below_menu + top + inset) * scale,
-            (width - 2 * inset) * scale,
-            (height - 2 * inset) * scale,
-        )
-
-    def main_box(self, place, inset=2, scale=1):
-        return self.box(self.main, place, self.menu_height, inset, scale)
-
-    def choose(self, item, next_menu=False):
-        """Opens "&Main" with Alt+M (or "?" beside it with Right), which marks the
-        first item, and picks item by the arrow keys and Return."""
-        self.desktop.key("m", modifiers=("alt",))
-        if next_menu:
-            self.desktop.key("Right")
-        for _ in range(item):
-            self.desktop.key("Down")
-        self.desktop.key("Return")
-
-    def open_table(self):
-        self.choose(MAIN_MENU.index("&Nazioni"))
-        return self.wait_window("the currency table", "Nazioni")
-
-    def type_rate(self, table, text):
-        """Types text over the Lira row's rate (pointer, then keyboard), and waits
-        until the box shows it; Tab takes the text cursor away first."""
-        self.desktop.click(*self.at(table, ED_ITALIA))
-        self.desktop.key("a", modifiers=("ctrl",))
-        self.desktop.type(text)
-        self.desktop.key("Tab")
-        self.desktop.park_pointer()
-        inside = self.box(table, ED_ITALIA)
-        wait_for(
-            "the typed rate on the screen",
-            lambda: text_in(self.test.scratch_shot(), inside, one_line=True) == text,
-        )
 
 
 class WaylandTest(EndToEnd):
@@ -260,18 +163,34 @@ class WaylandTest(EndToEnd):
         """Tray mode through waybar: the item, the menus, waybar restarting, the
         table open when "Chiudi" comes."""
         desktop = self.new_desktop("sway")
-        sni = desktop.sni
         kovra = self.start("tray")
         settings = snapshot(kovra.workdir / "money.vlt")
+        item = self.hide_to_tray(kovra)
+        self.clicks_do_nothing(kovra, item)
+        self.waybar_menu(kovra)
+        self.context_menu(kovra, item)
+        self.to_tray(kovra)
+        desktop.sni.menu_click(item, "Visualizza")
+        kovra.wait_window("the window back from the tray", CAPTION, timeout=5)
+        self.check(True, '"clicked" on "Visualizza" over D-Bus gives back the window')
+        item = self.waybar_restarts(kovra)
+        self.chiudi_over_table(kovra, item, settings)
 
+    def to_tray(self, kovra):
+        """ "SysTray": the window leaves sway's tree."""
         kovra.choose(MAIN_MENU.index("SysTray"))
-        wait_for("the window to leave sway's tree", lambda: not kovra.windows())
-        self.check(True, '"SysTray" hides the window')
-        item = self.check_one_item(sni, kovra, "tray-icon")
+        wait_for("the window to hide", lambda: not kovra.windows())
 
-        # Left and middle clicks do nothing.
-        sni.activate(item)
-        sni.secondary_activate(item)
+    def hide_to_tray(self, kovra):
+        """ "SysTray" hides the window behind exactly one item; gives the item."""
+        self.to_tray(kovra)
+        self.check(True, '"SysTray" hides the window')
+        return self.check_one_item(self.desktop.sni, kovra, "tray-icon")
+
+    def clicks_do_nothing(self, kovra, item):
+        """Left and middle clicks do nothing."""
+        self.desktop.sni.activate(item)
+        self.desktop.sni.secondary_activate(item)
         wait_steady(
             "no window after Activate and SecondaryActivate",
             lambda: len(kovra.windows()),
@@ -280,19 +199,23 @@ class WaylandTest(EndToEnd):
         )
         self.check(True, "Activate and SecondaryActivate leave the window hidden")
 
-        # A real right click on waybar's icon, at the bar's right end: waybar
-        # draws the item's menu below it; a click on its "Visualizza" entry.
-        bar_right = desktop.outputs()[0]["rect"]["width"]
+    def bar_icon(self):
+        """The point of the item's icon, at the bar's right end."""
+        return self.desktop.outputs()[0]["rect"]["width"] - 12, 15
+
+    def waybar_menu(self, kovra):
+        """A real right click on waybar's icon: waybar draws the item's menu
+        below it, read where the screen changed; a click on its "Visualizza"
+        entry gives back the focused window."""
+        desktop = self.desktop
         with BusMonitor(
             desktop.bus_address,
             "interface='com.canonical.dbusmenu'",
             "interface='org.kde.StatusNotifierItem'",
         ) as monitor:
-            desktop.click(bar_right - 12, 15, "right")
-            entries = wait_for(
-                "waybar's menu on the screen",
-                lambda: self.menu_on_screen((bar_right - 200, 0, 200, 90)),
-            )
+            before = desktop.screenshot(self.area / "before-menu.png")
+            desktop.click(*self.bar_icon(), "right")
+            entries = wait_for("waybar's menu on the screen", lambda: self.menu_drawn_since(before))
             self.shot("waybar-menu")
             self.check(not kovra.windows(), "the program opens no window of its own")
             desktop.click(*entries["Visualizza"])
@@ -311,13 +234,13 @@ class WaylandTest(EndToEnd):
         self.check(True, '"Visualizza" in waybar\'s menu gives back the focused window')
         self.shot("visualizza")
 
-        # Hosts that draw no menu (swaybar, KDE) call ContextMenu: one small
-        # pop-up of the program's own, whose "Visualizza" works.
-        kovra.choose(MAIN_MENU.index("SysTray"))
-        wait_for("the window to hide", lambda: not kovra.windows())
-        sni.context_menu(item, bar_right - 12, 15)
+    def context_menu(self, kovra, item):
+        """Hosts that draw no menu (swaybar, KDE) call ContextMenu: one small
+        pop-up of the program's own, whose "Visualizza" works."""
+        self.to_tray(kovra)
+        self.desktop.sni.context_menu(item, *self.bar_icon())
         popup = kovra.wait_window("the program's pop-up menu", TITLE, timeout=5)
-        desktop.park_pointer()
+        self.desktop.park_pointer()
         entries = wait_for(
             "the pop-up's entries on the screen",
             lambda: (shown := kovra.window(TITLE)) and self.menu_on_screen(kovra.content(shown)),
@@ -328,34 +251,33 @@ class WaylandTest(EndToEnd):
             len(kovra.windows()) == 1 and width < 300 and height < 150,
             f"ContextMenu opens one small pop-up ({width} x {height})",
         )
-        desktop.click(*entries["Visualizza"])
+        self.desktop.click(*entries["Visualizza"])
         kovra.wait_window("the window back from the pop-up", CAPTION, timeout=5)
         self.check(
             kovra.window(TITLE) is None,
             '"Visualizza" in the pop-up gives back the ' "window and closes the pop-up",
         )
 
-        kovra.choose(MAIN_MENU.index("SysTray"))
-        wait_for("the window to hide", lambda: not kovra.windows())
-        sni.menu_click(item, "Visualizza")
-        kovra.wait_window("the window back from the tray", CAPTION, timeout=5)
-        self.check(True, '"clicked" on "Visualizza" over D-Bus gives back the window')
-
-        # waybar dies while the window is hidden, then comes back.
-        kovra.choose(MAIN_MENU.index("SysTray"))
-        wait_for("the window to hide", lambda: not kovra.windows())
+    def waybar_restarts(self, kovra):
+        """waybar dies while the window is hidden, then comes back; gives the
+        program's one item in the new waybar."""
+        desktop = self.desktop
+        self.to_tray(kovra)
         desktop.stop_tray()
         kovra.wait_window("the window back without a tray", CAPTION, timeout=5)
         self.check(True, "waybar dies: the hidden window comes back")
         self.shot("waybar-died")
         desktop.start_tray()
-        wait_single("one item in the restarted waybar", lambda: len(sni.items()))
-        items = sni.items_of(kovra.pid)
+        wait_single("one item in the restarted waybar", lambda: len(desktop.sni.items()))
+        items = desktop.sni.items_of(kovra.pid)
         self.check(len(items) == 1, "waybar restarts: exactly one item, the program's")
-        item = items[0]
         self.shot("waybar-restarted")
+        return items[0]
 
-        # The table open with a typed rate: the item's menu still works.
+    def chiudi_over_table(self, kovra, item, settings):
+        """The table open with a typed rate: the item's menu still works, and
+        "Chiudi" ends the program with the table's rates saved."""
+        sni = self.desktop.sni
         table = kovra.open_table()
         kovra.type_rate(table, "2100")
         sni.menu_click(item, "Visualizza")
@@ -387,7 +309,7 @@ class WaylandTest(EndToEnd):
             width == MAIN_CLIENT[0] and 0 < kovra.menu_height < 60,
             f"at scale 2 the main window keeps its logical size ({width} x {height})",
         )
-        display = kovra.main_box(ST_DISPLAY, inset=1, scale=2)
+        display = kovra.main_box(ST_DISPLAY, inset=1, pixels=2)
         black, _ = colour_pixels(path, display, BLACK)
         self.check(
             black >= 0.9 * display[2] * display[3],

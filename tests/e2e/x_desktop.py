@@ -3,7 +3,7 @@
 private session bus, a notification-area host and, when asked for, the
 accessibility bus that screen readers read programs through.
 
-The tray host is "xembed" (trayer, an XEmbed system tray), "sni" (a
+The tray host is "xembed" (tint2 as an XEmbed system tray), "sni" (a
 StatusNotifierItem host: status-notifier-watcher, then gtk-sni-tray-standalone,
 whose own watcher races at start) or None. It can be stopped and started again
 while the desktop runs. Windows are read from the X server (xwininfo, xprop,
@@ -19,13 +19,37 @@ import socket
 import struct
 import tempfile
 
-import atspi
-from desktop import Desktop, Failure, run_tool, start_session_bus, wait_for
+from accessibility import start_accessibility_bus
+from desktop import Desktop, Failure, hand_path, run_tool, start_session_bus, wait_for
 from sni import SniBus
 
 TOOLS = ["Xvfb", "openbox", "dbus-daemon", "xdotool", "xwininfo", "xprop", "xmessage", "import"]
 ACCESSIBILITY_TOOLS = ["/usr/libexec/at-spi-bus-launcher"]
-TRAY_TOOLS = {"xembed": ["trayer"], "sni": ["status-notifier-watcher", "gtk-sni-tray-standalone"]}
+# tint2 as an XEmbed tray alone, at the bottom right, as wide as its icons
+# and 24 pixels high, on an opaque grey.
+TINT2_CONFIG = """\
+rounded = 0
+border_width = 0
+background_color = #d6d6d6 100
+border_color = #d6d6d6 100
+panel_items = S
+panel_position = bottom right horizontal
+panel_size = 100% 24
+panel_shrink = 1
+panel_margin = 0 0
+panel_padding = 0 0 0
+panel_background_id = 1
+panel_dock = 0
+panel_layer = top
+wm_menu = 0
+autohide = 0
+strut_policy = follow_size
+systray_padding = 0 0 0
+systray_background_id = 0
+systray_sort = ascending
+systray_icon_size = 0
+"""
+TRAY_TOOLS = {"xembed": ["tint2"], "sni": ["status-notifier-watcher", "gtk-sni-tray-standalone"]}
 
 
 class XDesktop(Desktop):
@@ -34,7 +58,7 @@ class XDesktop(Desktop):
         self.size = size
         self.tray = tray
         self.panel = None
-        self.accessibility = None  # a connection to the accessibility bus, when asked for
+        self.accessibility = None  # the accessibility bus's address, when asked for
         self.runtime = None
         try:
             self._start(accessibility)
@@ -65,11 +89,11 @@ class XDesktop(Desktop):
         if accessibility:
             # Before any program starts: Qt asks once, at start, whether to expose
             # its widgets.
-            self.accessibility = atspi.start_accessibility_bus(self.bus_address)
+            self.accessibility = start_accessibility_bus(self.bus_address)
         self.sni = SniBus(self.bus_address)
         self.processes.spawn("openbox", ["openbox", "--sm-disable"], self.env)
         # openbox publishes the work area last at start; a panel started before
-        # that (trayer) may never be mapped.
+        # that may never be mapped.
         wait_for(
             "the window manager",
             lambda: "=" in self.tool(["xprop", "-root", "_NET_WORKAREA"], check=False),
@@ -78,9 +102,7 @@ class XDesktop(Desktop):
             self.start_tray()
 
     def stop(self):
-        if self.accessibility is not None:
-            self.accessibility.close()
-            self.accessibility = None
+        self.accessibility = None
         super().stop()  # the session bus, and with it the accessibility bus
         if self.runtime is not None:
             shutil.rmtree(self.runtime, ignore_errors=True)
@@ -144,28 +166,13 @@ class XDesktop(Desktop):
         waits until a program would find it."""
         self.tray = kind or self.tray
         if self.tray == "xembed":
-            self.processes.spawn(
-                "tray",
-                [
-                    "trayer",
-                    "--edge",
-                    "bottom",
-                    "--align",
-                    "right",
-                    "--widthtype",
-                    "request",
-                    "--height",
-                    "24",
-                    "--SetDockType",
-                    "true",
-                    "--transparent",
-                    "false",
-                ],
-                self.env,
-            )
+            config = os.path.join(self.workdir, "tint2rc")
+            with open(config, "w") as rc:
+                rc.write(TINT2_CONFIG)
+            self.processes.spawn("tray", ["tint2", "-c", config], self.env)
             # Qt docks its icon with whoever owns the tray selection.
-            wait_for("trayer's tray selection", self.xembed_tray_present, timeout=15)
-            self.panel = self.search(["--onlyvisible", "--name", "^panel$"], "trayer's panel")
+            wait_for("tint2's tray selection", self.xembed_tray_present, timeout=15)
+            self.panel = self.search(["--onlyvisible", "--name", "^tint2$"], "tint2's panel")
         elif self.tray == "sni":
             self.processes.spawn("sni-watcher", ["status-notifier-watcher"], self.env)
             wait_for("the StatusNotifierWatcher", self.sni.watcher_ready)
@@ -186,7 +193,7 @@ class XDesktop(Desktop):
         return _selection_owner(self.name, "_NET_SYSTEM_TRAY_S0") != 0
 
     def tray_icons(self):
-        """The windows embedded in trayer's panel: the grandchildren of the panel."""
+        """The windows embedded in tint2's panel: the grandchildren of the panel."""
         if self.panel is None:
             return []
         output = self.tool(["xwininfo", "-tree", "-id", self.panel], check=False)
@@ -314,10 +321,15 @@ class XDesktop(Desktop):
     # --- input and screen -----------------------------------------------------
 
     def click(self, x, y, button=1, count=1):
-        """count clicks (2: a double click) at x, y."""
-        self.tool(
-            ["xdotool", "mousemove", x, y, "click", "--repeat", count, "--delay", 100, button]
+        """count clicks (2: a double click) at x, y, after moving the pointer
+        there as a hand does, through a few points on the way (hand_path)."""
+        found = re.search(
+            r"X=(\d+)\s+Y=(\d+)", self.tool(["xdotool", "getmouselocation", "--shell"])
         )
+        motion = []
+        for point in hand_path((int(found.group(1)), int(found.group(2))), (x, y)):
+            motion += ["mousemove", *point, "sleep", "0.02"]
+        self.tool(["xdotool", *motion, "click", "--repeat", count, "--delay", 100, button])
 
     def key(self, *keys):
         self.tool(["xdotool", "key", "--delay", "60", *keys])

@@ -1,0 +1,76 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Prints, as JSON, the top-level windows of one program on an accessibility
+bus, each with every object below it, as a screen reader reads them (pyatspi).
+
+Run as `python3 atspi_tree.py PROGRAM`, with AT_SPI_BUS_ADDRESS naming the
+bus; prints null while no program of that name shows a window. libatspi keeps
+one connection and a cache of objects for the life of its process, so each
+reading runs in a process of its own (accessibility.py starts it): every
+desktop of a test has its own accessibility bus.
+"""
+
+import json
+import sys
+
+import pyatspi
+from gi.repository import Atspi, GLib
+
+LIMIT = 1000  # objects in one program's windows, at most
+
+
+def _nick(value):
+    return value.value_nick
+
+
+def read(accessible):
+    """One object's own data, as accessibility.Node takes it."""
+    node = {
+        "path": accessible.path,
+        "role": Atspi.role_get_name(accessible.getRole()),
+        "name": accessible.name or "",
+        "description": accessible.description or "",
+        "states": sorted(_nick(state) for state in accessible.getState().getStates()),
+        "relations": {
+            _nick(relation.getRelationType()): [
+                relation.getTarget(i).path for i in range(relation.getNTargets())
+            ]
+            for relation in accessible.getRelationSet()
+        },
+    }
+    interfaces = accessible.get_interfaces()
+    if "Text" in interfaces:
+        node["text"] = accessible.queryText().getText(0, -1)
+    if "Action" in interfaces:
+        action = accessible.queryAction()
+        node["actions"] = [action.getName(i) for i in range(action.nActions)]
+    if "Component" in interfaces:
+        extents = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        node["extents"] = [extents.x, extents.y, extents.width, extents.height]
+    return node
+
+
+def walk(accessible, count):
+    """The tree of accessible and all below it; count holds the objects read so far."""
+    count[0] += 1
+    if count[0] > LIMIT:
+        raise SystemExit(f"more than {LIMIT} objects in the program's windows")
+    node = read(accessible)
+    node["children"] = [walk(child, count) for child in accessible if child is not None]
+    return node
+
+
+def windows(program):
+    """The trees of the windows of the registered program named program, or
+    None while it has none (not started yet, or going away)."""
+    for app in pyatspi.Registry.getDesktop(0):
+        try:
+            if app is not None and app.name == program and app.childCount > 0:
+                count = [0]
+                return [walk(window, count) for window in app if window is not None]
+        except GLib.Error:  # a program that is going away answers with an error
+            continue
+    return None
+
+
+if __name__ == "__main__":
+    print(json.dumps(windows(sys.argv[1])))
