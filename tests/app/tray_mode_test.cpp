@@ -89,7 +89,7 @@ private slots:
         TTrayIcon* icon = form->findChild<TTrayIcon*>("TrayIcon1");
         QVERIFY(icon != nullptr);
         QCOMPARE(icon, form->TrayIcon1);
-        QCOMPARE(icon->Owner(), form.get());
+        QCOMPARE(icon->parent(), form.get());
         QVERIFY(!icon->Active());
         QVERIFY(!icon->ShowDesigning());
         QCOMPARE(icon->ToolTip(), std::string("Kovra 2.0"));

@@ -60,7 +60,7 @@ private slots:
     void constructionStartsEmptyAndSendsNothing() {
         auto owner = std::make_unique<QObject>();
         QPointer<TTrayIcon> icon = new TTrayIcon(owner.get());
-        QCOMPARE(icon->Owner(), owner.get());
+        QCOMPARE(icon->parent(), owner.get());
         QVERIFY(!icon->Active());
         QVERIFY(!icon->ShowDesigning());
         QVERIFY(!icon->Designing());
