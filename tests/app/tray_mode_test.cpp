@@ -304,28 +304,28 @@ private slots:
         MessagePresenter* recording = box ? SetMessagePresenter(nullptr) : nullptr;
 
         bool open = false;
-        QTimer::singleShot(0, form.get(), [&] {
-            QTimer::singleShot(0, form.get(), [&] {
+        const int exitCode = test::RunTheProgram(
+            form.get(),
+            [&] {
+                if (dialog == "currency table") {
+                    form->Nazioni1Click();
+                } else if (dialog == "about box") {
+                    form->Author1Click();
+                } else if (dialog == "message") {
+                    ShowMessage("No Poss.");
+                } else {
+                    ShowErrorBox("Disk full");
+                }
+            },
+            [&] {
                 open = QApplication::activeModalWidget() != nullptr;
-                if (FormNazioni != nullptr)
-                    FormNazioni->edSpagna->setText("166");
+                test::TypeIntoTheOpenTable();
                 if (hostMenu) {
                     form->Chiudi1->trigger();
                 } else {
                     ChooseFromIconMenu("Chiudi1");
                 }
             });
-            if (dialog == "currency table") {
-                form->Nazioni1Click();
-            } else if (dialog == "about box") {
-                form->Author1Click();
-            } else if (dialog == "message") {
-                ShowMessage("No Poss.");
-            } else {
-                ShowErrorBox("Disk full");
-            }
-        });
-        const int exitCode = QApplication::exec();
         if (box)
             SetMessagePresenter(recording);
 
