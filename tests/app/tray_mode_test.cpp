@@ -197,9 +197,7 @@ private slots:
         shell->Clear();
 
         Choose("Exit1");
-        std::string saved = test::kWorkedExample;
-        saved.replace(saved.find("\r\n2\r\n"), 5, "\r\n3\r\n");
-        QCOMPARE(test::ReadFileBytes("money.vlt"), saved);
+        QCOMPARE(test::ReadFileBytes("money.vlt"), test::WorkedExampleWithDecimals(3));
         QVERIFY(!form->isVisible());
         QVERIFY(!form->TrayIcon1->Active());
         QCOMPARE(shell->Log(), std::string("delete"));
