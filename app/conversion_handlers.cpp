@@ -7,6 +7,7 @@
 #include <QToolButton>
 
 #include "app/main.h"
+#include "platform/display_text.h"
 #include "platform/widgets.h"
 
 namespace kovra {
@@ -59,10 +60,10 @@ void TForm1::sbConv1Click() {
 }
 
 void TForm1::Convert(Direction direction) {
-    const std::string amount = UpperDisplay();
+    const std::string amount = upperDisplay_.Text();
     if (amount.empty())
         return;
-    stDisplay1->setText(QString::fromStdString(ConvertAmount(amount, Rate, direction, Decimals)));
+    stDisplay1->setText(DisplayText(ConvertAmount(amount, Rate, direction, Decimals)));
 }
 
 }  // namespace kovra

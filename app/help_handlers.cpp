@@ -1,7 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The "?" menu: the about dialog and the read-me file.
-#include <QPointer>
-
 #include "app/main.h"
 #include "autore/autore.h"
 #include "platform/message_dialog.h"
@@ -32,13 +30,8 @@ void TForm1::Info2Click() {
 }
 
 void TForm1::Author1Click() {
-    // A fresh dialog for each use, freed as soon as it closes. The guard covers a
-    // dialog destroyed with its parent while it was shown.
-    QPointer<TAboutBox> box = new TAboutBox(this);
-    AboutBox = box;
-    ShowModal(*box);
-    delete box.data();
-    AboutBox = nullptr;
+    // A fresh dialog for each use, freed as soon as it closes.
+    ShowFreshModal(this, AboutBox);
 }
 
 }  // namespace kovra

@@ -55,10 +55,6 @@ constexpr KeypadKey kKeypad[] = {
     {&TForm1::SBUguale, "SBUguale", 80, 152, "=", &TForm1::SBUgualeClick, "\r"},
 };
 
-std::string CaptionOf(const QAbstractButton* button) {
-    return button->text().toStdString();
-}
-
 }  // namespace
 
 void TForm1::CreateKeypad(QWidget* client) {
@@ -80,7 +76,7 @@ void TForm1::FormKeyPress(char key) {
 }
 
 void TForm1::SBOneClick(QAbstractButton* sender) {
-    const std::string caption = CaptionOf(sender);
+    const std::string caption = Caption(sender);
     upperDisplay_.Append(
         [&caption](std::string& display) { Calculator::Append(display, caption); });
 }
@@ -89,22 +85,22 @@ void TForm1::SpeedButton11Click(QAbstractButton*) {
     // Emptied by setting no text rather than by clear(): clear() also drops the
     // text machinery a label that takes the focus keeps, and the next key
     // would build it anew.
-    SetUpperDisplay({});
+    upperDisplay_.SetText({});
     stDisplay1->setText(QString());
 }
 
 void TForm1::SBPiuClick(QAbstractButton* sender) {
-    std::string display = UpperDisplay();
-    const Calculator::Outcome outcome = calculator_.Operator(display, CaptionOf(sender));
-    SetUpperDisplay(display);
+    std::string display = upperDisplay_.Text();
+    const Calculator::Outcome outcome = calculator_.Operator(display, Caption(sender));
+    upperDisplay_.SetText(display);
     if (outcome == Calculator::Outcome::DivisionImpossible)
         ShowMessage(kNoDivision);
 }
 
 void TForm1::SBUgualeClick(QAbstractButton*) {
-    std::string display = UpperDisplay();
+    std::string display = upperDisplay_.Text();
     const Calculator::Outcome outcome = calculator_.Equals(display);
-    SetUpperDisplay(display);
+    upperDisplay_.SetText(display);
     if (outcome == Calculator::Outcome::DivisionImpossible)
         ShowMessage(kNoDivision);
 }

@@ -3,10 +3,10 @@
 
 #include <QApplication>
 
+#include "app/locale_separators.h"
 #include "app/main.h"
 #include "platform/application.h"
 #include "platform/close_on_signals.h"
-#include "platform/locale_separators.h"
 #include "platform/widgets.h"
 
 int main(int argc, char* argv[]) {

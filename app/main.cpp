@@ -17,9 +17,10 @@
 #include <algorithm>
 
 #include "platform/application.h"
+#include "platform/ascii_digits.h"
+#include "platform/display_text.h"
 #include "platform/drawn_picture.h"
 #include "platform/exceptions.h"
-#include "platform/locale_separators.h"
 #include "platform/message_dialog.h"
 #include "platform/picture.h"
 #include "platform/textfile.h"
@@ -172,7 +173,7 @@ void TForm1::CreateMenus() {
 }
 
 void TForm1::ApplySeparators() {
-    SpeedButton10->setText(QString::fromStdString(CurrentSeparators().decimal));
+    SpeedButton10->setText(DisplayText(CurrentSeparators().decimal));
 }
 
 // --- Window as a whole -------------------------------------------------------
@@ -320,16 +321,6 @@ void TForm1::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
     if (event->isAccepted())
         QCoreApplication::quit();
-}
-
-// --- Display helpers ---------------------------------------------------------
-
-std::string TForm1::UpperDisplay() {
-    return upperDisplay_.Text();
-}
-
-void TForm1::SetUpperDisplay(const std::string& text) {
-    upperDisplay_.SetText(text);
 }
 
 }  // namespace kovra

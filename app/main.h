@@ -6,7 +6,8 @@
 // The window holds a keypad calculator (keypad.cpp: one table of keys, their
 // handlers and the keyboard), two conversion buttons between the selected
 // currency and Euro (conversion_handlers.cpp, which also shows the selection and
-// the direction of conversion), the decimals spinner, and the menus: "&Nazioni"
+// the direction of conversion), copying a result to the clipboard
+// (copy_handlers.cpp), the decimals spinner, and the menus: "&Nazioni"
 // opens the currency table (currency_handlers.cpp), "SysTray" hides the window
 // behind the tray icon (tray_handlers.cpp), "Info" and "About" are in
 // help_handlers.cpp. The selection (Rate, MoneyName, Decimals, FlagFile) lives in
@@ -98,8 +99,6 @@ public:
     // The notification area went away or came back.
     void NotificationAreaChanged();
 
-    const Calculator& Calc() const { return calculator_; }
-
     // Components, named as their objectName.
     QToolButton* SpeedButton14 = nullptr;
     QFrame* Bevel1 = nullptr;
@@ -140,8 +139,6 @@ private:
     void CreateCopyCommands();
     void CreateTrayIcon();
     void Convert(Direction direction);
-    std::string UpperDisplay();
-    void SetUpperDisplay(const std::string& text);
 
     Calculator calculator_;
     EntryDisplay upperDisplay_;  // stDisplay's text

@@ -19,7 +19,6 @@ void TForm1::CreateTrayIcon() {
     TrayIcon1 = new TTrayIcon(this);
     TrayIcon1->setObjectName("TrayIcon1");
     TrayIcon1->SetActive(false);
-    TrayIcon1->SetShowDesigning(false);
     // The program's own icon, with its drawings at the other sizes that
     // notification areas show; a missing picture leaves the icon empty.
     TrayIcon1->Icon()->SetImages(ProgramIconImages());
@@ -38,7 +37,6 @@ void TForm1::SysTray1Click() {
     }
     hide();
     TrayIcon1->SetActive(true);
-    TrayIcon1->SetShowDesigning(true);
 }
 
 void TForm1::Visualizza1Click() {
@@ -61,7 +59,6 @@ void TForm1::RemoveTrayIcon() {
     if (TrayIcon1 == nullptr || !TrayIcon1->Active())
         return;
     TrayIcon1->SetActive(false);
-    TrayIcon1->SetShowDesigning(false);
 }
 
 }  // namespace kovra

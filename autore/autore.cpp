@@ -5,7 +5,6 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -50,7 +49,7 @@ void FitToWidth(QLabel* label) {
 
 }  // namespace
 
-TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent, kFixedDialogFlags) {
+TAboutBox::TAboutBox(QWidget* parent) : FixedDialog(parent) {
     setObjectName("AboutBox");
     setWindowTitle("Autore");
     setFont(DialogFont());
@@ -106,16 +105,6 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent, kFixedDialogFlags) {
 
     // Tab order: the panel's static text, then the button.
     setTabOrder(StaticText1, OKButton);
-}
-
-void TAboutBox::keyPressEvent(QKeyEvent* event) {
-    // The dialog has no cancel button, so Escape does nothing. The close box
-    // still closes it.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void TAboutBox::showEvent(QShowEvent* event) {

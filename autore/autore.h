@@ -4,7 +4,7 @@
 // The about dialog: the program's name and version, its picture and the makers'
 // contact details. Its only behaviour is the OK button; Escape does not close it.
 
-#include <QDialog>
+#include "platform/fixed_dialog.h"
 
 class QFrame;
 class QLabel;
@@ -12,7 +12,7 @@ class QPushButton;
 
 namespace kovra {
 
-class TAboutBox : public QDialog {
+class TAboutBox : public FixedDialog {
     Q_OBJECT
 public:
     explicit TAboutBox(QWidget* parent = nullptr);
@@ -27,7 +27,6 @@ public:
            *Label5 = nullptr;
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 };
 

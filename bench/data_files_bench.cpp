@@ -17,6 +17,7 @@
 #include "nazioni/rates_file.h"
 #include "platform/textfile.h"
 #include "tests/support/bytes_read.h"
+#include "tests/support/worked_example.h"
 
 namespace kovra {
 namespace {
@@ -30,7 +31,7 @@ public:
     DataFiles() {
         char folder[] = "/tmp/kovra-bench-XXXXXX";
         folder_ = mkdtemp(folder);
-        Write("money.vlt", "Lira\r\n 1.93626999999955E+0003\r\n2\r\nFlgitaly.ico\r\n");
+        Write("money.vlt", test::kWorkedExample);
         Write("nazioni.vlt",
               "1936,27\r\n1,170\r\n6,559\r\n1,95583\r\n166,386\r\n2,203\r\n0,71\r\n130,960\r\n"
               "40,339\r\n1,61\r\n0\r\n\r\n");

@@ -7,7 +7,6 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -18,10 +17,10 @@
 #include "app/amount.h"
 #include "app/main.h"
 #include "platform/application.h"
+#include "platform/ascii_digits.h"
 #include "platform/contrast.h"
 #include "platform/display_text.h"
 #include "platform/drawn_picture.h"
-#include "platform/locale_separators.h"
 #include "platform/message_dialog.h"
 #include "platform/textfile.h"
 #include "platform/widgets.h"
@@ -117,14 +116,10 @@ constexpr char kFreeNameName[] = "Nome della valuta";
 // The rows' screen positions in tab order: the Dollaro row comes first.
 constexpr std::array<std::size_t, kCurrencyRowCount> kTabOrder{1, 0, 2, 3, 4, 5, 6, 7, 8, 9, 10};
 
-QString ToQString(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // The embedded picture of a row: the flag's icon under the flag file's base name.
 QPixmap RowPicture(std::string_view flagFile, qreal ratio) {
     const std::string_view base = flagFile.substr(0, flagFile.rfind('.'));
-    return DrawnPixmap(":/kovra/flags/" + ToQString(base) + ".png", ratio);
+    return DrawnPixmap(":/kovra/flags/" + DisplayText(base) + ".png", ratio);
 }
 
 // The rows' glyph, a green tick: dark green on a light button face, light green
@@ -137,7 +132,7 @@ QIcon RowGlyph(const QColor& face) {
 
 }  // namespace
 
-TFormNazioni::TFormNazioni(QWidget* parent) : QDialog(parent, kFixedDialogFlags) {
+TFormNazioni::TFormNazioni(QWidget* parent) : FixedDialog(parent) {
     setObjectName("FormNazioni");
     setWindowTitle("Nazioni");
     setFont(DialogFont());
@@ -176,7 +171,7 @@ void TFormNazioni::CreateComponents() {
 
         QLineEdit* edit =
             LineEdit(this, controls.editName, kEditLeft, top + 6, kEditWidth, kEditHeight);
-        edit->setText(ToQString(defaults[row]));
+        edit->setText(DisplayText(defaults[row]));
 
         QToolButton* button = SpeedButton(this, controls.currency.data(), kButtonLeft, top + 4,
                                           kButtonSize, kButtonSize);
@@ -199,7 +194,7 @@ void TFormNazioni::CreateComponents() {
     ConnectHandler(edFreeName, &QLineEdit::returnPressed, this,
                    &TFormNazioni::RateBoxReturnPressed);
     ConnectHandler(edFreeName, &QLineEdit::textChanged, this, &TFormNazioni::NameFreeRow);
-    edFreeName->setText(ToQString(defaults[kFreeNameLine]));
+    edFreeName->setText(DisplayText(defaults[kFreeNameLine]));
     edits_[kFreeNameLine] = edFreeName;
 
     QWidget* previous = edits_[kTabOrder.front()];
@@ -226,8 +221,8 @@ void TFormNazioni::NameFreeRow() {
     // The free row is named after the name typed for it, or after its button
     // while no name is typed.
     const QString name = edFreeName->text();
-    NameRow(kFreeRow,
-            name.isEmpty() ? ToQString(kCurrencyRows[kFreeRow].name) : name.left(kLongestRowName));
+    NameRow(kFreeRow, name.isEmpty() ? DisplayText(kCurrencyRows[kFreeRow].name)
+                                     : name.left(kLongestRowName));
 }
 
 std::string TFormNazioni::StoredText(std::size_t line) const {
@@ -294,16 +289,6 @@ void TFormNazioni::closeEvent(QCloseEvent* event) {
 void TFormNazioni::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     CenterOnScreen(this);
-}
-
-void TFormNazioni::keyPressEvent(QKeyEvent* event) {
-    // The table closes only through its title bar, which saves the rates; Escape
-    // would end it without a close.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 // --- Selection ---------------------------------------------------------------

@@ -5,17 +5,16 @@
 // which the user picks the currency that the main window converts. It loads the
 // rates file as it is created and saves it as it closes.
 
-#include <QDialog>
 #include <array>
 #include <optional>
 #include <string>
 
 #include "nazioni/rates_file.h"
 #include "platform/display_loss.h"
+#include "platform/fixed_dialog.h"
 
 class QAbstractButton;
 class QCloseEvent;
-class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QShowEvent;
@@ -23,7 +22,7 @@ class QToolButton;
 
 namespace kovra {
 
-class TFormNazioni : public QDialog {
+class TFormNazioni : public FixedDialog {
     Q_OBJECT
 public:
     explicit TFormNazioni(QWidget* parent = nullptr);
@@ -87,7 +86,6 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void CreateComponents();

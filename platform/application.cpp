@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 
+#include "platform/display_text.h"
 #include "platform/message_dialog.h"
 
 namespace kovra {
@@ -11,7 +12,7 @@ namespace kovra {
 // that to every window caption.
 void TApplication::SetTitle(std::string title) {
     title_ = std::move(title);
-    QCoreApplication::setApplicationName(QString::fromStdString(title_));
+    QCoreApplication::setApplicationName(DisplayText(title_));
 }
 
 void TApplication::ShowException(const std::exception& error) {

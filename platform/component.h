@@ -16,7 +16,6 @@ class TComponent : public QObject {
 public:
     explicit TComponent(QObject* owner) : QObject(owner) {}
 
-    QObject* Owner() const { return parent(); }
     bool Designing() const { return designing_; }
     void SetDesigning(bool designing) { designing_ = designing; }
 

@@ -2,6 +2,9 @@
 #include "platform/entry_display.h"
 
 #include <QLabel>
+#include <string_view>
+
+#include "platform/display_text.h"
 
 namespace kovra {
 
@@ -12,7 +15,7 @@ const std::string& EntryDisplay::Text() {
 
 void EntryDisplay::SetText(const std::string& text) {
     text_ = text;
-    shown_ = QString::fromStdString(text_);
+    shown_ = DisplayText(text_);
     label_->setText(shown_);
 }
 
@@ -25,8 +28,7 @@ void EntryDisplay::Append(const std::function<void(std::string&)>& edit) {
     // than to set on the label twice.
     if (shown_.size() > kCopiedLength)
         label_->setText(QString());
-    shown_.append(
-        QString::fromUtf8(text_.data() + before, static_cast<qsizetype>(text_.size() - before)));
+    shown_.append(DisplayText(std::string_view(text_).substr(before)));
     label_->setText(shown_);
 }
 

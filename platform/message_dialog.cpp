@@ -22,7 +22,7 @@ public:
 
 private:
     static void Show(QMessageBox::Icon icon, std::string_view text) {
-        QMessageBox box(icon, QString::fromStdString(Application().Title()), DisplayText(text),
+        QMessageBox box(icon, DisplayText(Application().Title()), DisplayText(text),
                         QMessageBox::Ok, Owner());
         box.setObjectName("MessageDialog");
         // The program's icon in the title bar, also for a box that no window owns.

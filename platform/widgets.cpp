@@ -25,9 +25,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ascii_digits.h"
 #include "platform/display_text.h"
 #include "platform/drawn_picture.h"
-#include "platform/locale_separators.h"
 
 namespace kovra {
 

@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QObject>
+#include <QPointer>
 #include <functional>
 #include <string>
 #include <type_traits>
@@ -25,12 +26,6 @@ namespace kovra {
 
 // A free font with the metrics of the classic 8-point dialog font.
 QFont DialogFont();
-
-// A dialog with a fixed border and a title bar holding only the system menu and
-// the close button.
-inline constexpr Qt::WindowFlags kFixedDialogFlags =
-    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-    Qt::WindowCloseButtonHint;
 
 // Runs handler through the error guard each time sender emits signal, for as long
 // as both sender and form live. handler is a member function of form that takes
@@ -104,8 +99,10 @@ void SetCaption(QLabel* label, const std::string& text);
 // with its middle elided when it is wider than the button.
 void SetCaption(QAbstractButton* button, const std::string& text);
 
-inline std::string Caption(const QLabel* label) {
-    return label->text().toStdString();
+// The caption of a label or a button, as stored text.
+template <class Control>
+std::string Caption(const Control* control) {
+    return control->text().toStdString();
 }
 
 // Places a window, its frame counted, at the centre of the screen it is on:
@@ -118,6 +115,24 @@ void CenterOnScreen(QWidget* window);
 // to its parent window only, not to the whole application: every other window of
 // the program, the notification-area icon among them, keeps working meanwhile.
 int ShowModal(QDialog& dialog);
+
+// Makes a fresh Dialog for one showing, as a child of parent, and shows it with
+// ShowModal; open names it while it exists. Once the wait has ended (which also
+// happens without a close, when the program quits) afterWait, if given, runs on
+// the dialog, and the dialog is freed, unless it went with its parent meanwhile.
+template <class Dialog>
+void ShowFreshModal(QWidget* parent, Dialog*& open,
+                    const std::type_identity_t<std::function<void(Dialog&)>>& afterWait = {}) {
+    QPointer<Dialog> dialog = new Dialog(parent);
+    open = dialog;
+    ShowModal(*dialog);
+    if (dialog) {
+        if (afterWait)
+            afterWait(*dialog);
+        delete dialog.data();
+    }
+    open = nullptr;
+}
 
 // Gives a window back as a normal window: visible, not minimised, raised and
 // active, whatever state the user or the window manager left it in. The modal

@@ -23,14 +23,9 @@ struct POINT {
 };
 
 inline constexpr UINT WM_USER = 0x0400;
-inline constexpr UINT WM_MOUSEMOVE = 0x0200;      // 512
-inline constexpr UINT WM_LBUTTONDOWN = 0x0201;    // 513
 inline constexpr UINT WM_LBUTTONUP = 0x0202;      // 514
 inline constexpr UINT WM_LBUTTONDBLCLK = 0x0203;  // 515
-inline constexpr UINT WM_RBUTTONDOWN = 0x0204;    // 516
 inline constexpr UINT WM_RBUTTONUP = 0x0205;      // 517
-inline constexpr UINT WM_RBUTTONDBLCLK = 0x0206;  // 518
-inline constexpr UINT WM_MBUTTONDOWN = 0x0207;    // 519
 inline constexpr UINT WM_MBUTTONUP = 0x0208;      // 520
 
 // Requests to the notification area and the fields of a request that count.

@@ -15,10 +15,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-chosen_currency_settings='Lira\r\n 1.93626999999955E+0003\r\n2\r\nFlgitaly.ico\r\n'
 mkdir "$work/run"
 cp assets/flags/*.ico "$work/run/"
-printf "$chosen_currency_settings" >"$work/run/money.vlt"
+cp tests/support/worked_example.vlt "$work/run/money.vlt"
 
 # -displayfd picks a free display number and reports it.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &

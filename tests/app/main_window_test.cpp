@@ -367,7 +367,7 @@ private slots:
         const QString other = "Yen\r\n 1.30960000000000E+0002\r\n0\r\nFlgjapan.ico\r\n";
         QTest::newRow("no change") << example << other << 2 << other;
         QTest::newRow("decimals changed")
-            << example << other << 4 << QString(example).replace("\r\n2\r\n", "\r\n4\r\n");
+            << example << other << 4 << QString::fromStdString(test::WorkedExampleWithDecimals(4));
         QTest::newRow("no other writer") << example + "fifth\r\n" << QString() << 2 << example;
     }
     void exitKeepsAnotherProgramsNewerSettingsFile() {

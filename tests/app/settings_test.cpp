@@ -143,8 +143,7 @@ TEST(SettingsFile, ReadingRules) {
 // lines and never reads the padding.
 TEST(SettingsFile, PaddedFileIsReadOnlyAsFarAsItsFourLines) {
     test::TempWorkDir dir;
-    test::WriteFileBytes(kSettingsFileName,
-                         "Lira\r\n 1.93626999999955E+0003\r\n2\r\nFlgitaly.ico\r\n");
+    test::WriteFileBytes(kSettingsFileName, test::kWorkedExample);
     std::filesystem::resize_file(kSettingsFileName, std::uintmax_t{2} << 30);  // sparse
     const std::uint64_t before = test::BytesReadByProcess();
     Selection selection;
@@ -172,8 +171,7 @@ TEST(SettingsFile, ASaveWithoutAChangeLeavesAnotherProgramsNewerFileAlone) {
                name + ".ico\r\n";
     };
     const std::string example = test::kWorkedExample;
-    std::string threeDecimals = example;
-    threeDecimals.replace(threeDecimals.find("\r\n2\r\n"), 5, "\r\n3\r\n");
+    const std::string threeDecimals = test::WorkedExampleWithDecimals(3);
     const std::vector<test::TwoProgramsCase> cases = {
         {"the other chose the Yen, this one exits",
          example,

@@ -89,7 +89,7 @@ private slots:
         TTrayIcon* icon = form->findChild<TTrayIcon*>("TrayIcon1");
         QVERIFY(icon != nullptr);
         QCOMPARE(icon, form->TrayIcon1);
-        QCOMPARE(icon->Owner(), form.get());
+        QCOMPARE(icon->parent(), form.get());
         QVERIFY(!icon->Active());
         QVERIFY(!icon->ShowDesigning());
         QCOMPARE(icon->ToolTip(), std::string("Kovra 2.0"));
@@ -197,9 +197,7 @@ private slots:
         shell->Clear();
 
         Choose("Exit1");
-        std::string saved = test::kWorkedExample;
-        saved.replace(saved.find("\r\n2\r\n"), 5, "\r\n3\r\n");
-        QCOMPARE(test::ReadFileBytes("money.vlt"), saved);
+        QCOMPARE(test::ReadFileBytes("money.vlt"), test::WorkedExampleWithDecimals(3));
         QVERIFY(!form->isVisible());
         QVERIFY(!form->TrayIcon1->Active());
         QCOMPARE(shell->Log(), std::string("delete"));
@@ -304,28 +302,28 @@ private slots:
         MessagePresenter* recording = box ? SetMessagePresenter(nullptr) : nullptr;
 
         bool open = false;
-        QTimer::singleShot(0, form.get(), [&] {
-            QTimer::singleShot(0, form.get(), [&] {
+        const int exitCode = test::RunTheProgram(
+            form.get(),
+            [&] {
+                if (dialog == "currency table") {
+                    form->Nazioni1Click();
+                } else if (dialog == "about box") {
+                    form->Author1Click();
+                } else if (dialog == "message") {
+                    ShowMessage("No Poss.");
+                } else {
+                    ShowErrorBox("Disk full");
+                }
+            },
+            [&] {
                 open = QApplication::activeModalWidget() != nullptr;
-                if (FormNazioni != nullptr)
-                    FormNazioni->edSpagna->setText("166");
+                test::TypeIntoTheOpenTable();
                 if (hostMenu) {
                     form->Chiudi1->trigger();
                 } else {
                     ChooseFromIconMenu("Chiudi1");
                 }
             });
-            if (dialog == "currency table") {
-                form->Nazioni1Click();
-            } else if (dialog == "about box") {
-                form->Author1Click();
-            } else if (dialog == "message") {
-                ShowMessage("No Poss.");
-            } else {
-                ShowErrorBox("Disk full");
-            }
-        });
-        const int exitCode = QApplication::exec();
         if (box)
             SetMessagePresenter(recording);
 

@@ -17,7 +17,6 @@
 
 #include "app/main.h"
 #include "autore/autore.h"
-#include "tests/support/click_probe.h"
 #include "tests/support/form_fixture.h"
 #include "tests/support/rendered_pictures.h"
 
@@ -252,31 +251,10 @@ private slots:
         QVERIFY(messages->errors.empty());
     }
 
-    // While the about box is shown the main window takes no click, and every
-    // other window does: the notification-area icon's window stays usable.
     void modalToTheMainWindowOnly() {
         StartQuietly();
-        QWidget other;
-        other.resize(100, 100);
-        other.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&other));
-        bool ran = false;
-        Qt::WindowModality modality = Qt::NonModal;
-        bool otherReached = false;
-        bool mainReached = true;
-        WhileShown(
-            [&](TAboutBox* box) {
-                modality = box->windowModality();
-                otherReached = test::ClickReaches(&other);
-                mainReached = test::ClickReaches(form.get());
-            },
-            &ran);
-        Choose("Author1");
-        QVERIFY(ran);
-        QCOMPARE(modality, Qt::WindowModal);
-        QVERIFY(otherReached);
-        QVERIFY(!mainReached);
-        QVERIFY(test::ClickReaches(form.get()));
+        CheckModalToTheMainWindowOnly("Author1");
+        QCOMPARE(AboutBox, nullptr);
     }
 
     // Every text reads at 4.5:1 or more on its background, in light and dark

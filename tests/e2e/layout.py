@@ -2,6 +2,8 @@
 """Kovra as the end-to-end tests expect it: the places of its layout, its menus
 and the bytes of its data files."""
 
+import pathlib
+
 # The numbers use "," for the decimal separator, as the defaults of the currency
 # table are written.
 LOCALE = "it_IT.UTF-8"
@@ -75,9 +77,11 @@ LIME = "rgb(0,255,0)"
 
 # The settings file after choosing the Lira row, two steps of the spinner and
 # "&Exit": 48 bytes.
-SETTINGS_AFTER_EXIT = b"Lira\r\n 1.93626999999955E+0003\r\n2\r\nFlgitaly.ico\r\n"
+SETTINGS_AFTER_EXIT = (
+    pathlib.Path(__file__).resolve().parent.parent / "support" / "worked_example.vlt"
+).read_bytes()
 # The same right after the choice, with the decimals still at 0.
-SETTINGS_AFTER_CHOICE = b"Lira\r\n 1.93626999999955E+0003\r\n0\r\nFlgitaly.ico\r\n"
+SETTINGS_AFTER_CHOICE = SETTINGS_AFTER_EXIT.replace(b"\r\n2\r\n", b"\r\n0\r\n")
 # The rates of the currency table's defaults, one per line, as the file holds them.
 DEFAULT_RATE_LINES = [
     b"1936,27",

@@ -29,7 +29,6 @@
 #include "app/settings.h"
 #include "platform/contrast.h"
 #include "platform/textfile.h"
-#include "tests/support/click_probe.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/form_fixture.h"
 #include "tests/support/injected_file_calls.h"
@@ -487,12 +486,10 @@ private slots:
         QFETCH(int, end);
         StartQuietly();
         bool ran = false;
-        QTimer::singleShot(0, form.get(), [&] {
-            QTimer::singleShot(0, form.get(), [&] {
-                if (FormNazioni != nullptr) {
-                    FormNazioni->edSpagna->setText("166");
-                    ran = true;
-                }
+        test::RunTheProgram(
+            form.get(), [&] { form->Nazioni1Click(); },
+            [&] {
+                ran = test::TypeIntoTheOpenTable();
                 if (end == 0) {
                     form->close();
                 } else if (end == 1) {
@@ -501,14 +498,9 @@ private slots:
                     QCoreApplication::exit(0);
                 }
             });
-            form->Nazioni1Click();
-        });
-        QApplication::exec();
         QVERIFY(ran);
         QCOMPARE(FormNazioni, nullptr);
-        std::string expected = kDefaultRates;
-        expected.replace(expected.find("166,386"), 7, "166");
-        QCOMPARE(test::ReadFileBytes("nazioni.vlt"), expected);
+        QCOMPARE(test::ReadFileBytes("nazioni.vlt"), test::WithTheTypedRate(kDefaultRates));
     }
 
     // The display server going away while the table is open: the save made
@@ -528,20 +520,10 @@ private slots:
         QCOMPARE(test::ReadFileBytes("nazioni.vlt"), std::string("kept\r\n"));
     }
 
-    // While the table is open the main window takes no click, and every other
-    // window does: the notification-area icon's window stays usable.
     void modalToTheMainWindowOnly() {
         StartQuietly();
-        QWidget other;
-        other.resize(100, 100);
-        other.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&other));
-        WithTable([&](TFormNazioni& table) {
-            QCOMPARE(table.windowModality(), Qt::WindowModal);
-            QCOMPARE(table.parentWidget(), form.get());
-            QVERIFY(test::ClickReaches(&other));
-            QVERIFY(!test::ClickReaches(form.get()));
-        });
+        CheckModalToTheMainWindowOnly("Nazioni1");
+        QCOMPARE(FormNazioni, nullptr);
     }
 
     // --- Selection -----------------------------------------------------------

@@ -157,24 +157,18 @@ private slots:
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         bool typed = false;
-        QTimer::singleShot(0, form.get(), [&] {
-            QTimer::singleShot(0, form.get(), [&] {
-                if (FormNazioni != nullptr) {
-                    FormNazioni->edSpagna->setText("166");
-                    typed = true;
-                }
+        // Returns once the main window has closed.
+        test::RunTheProgram(
+            form.get(), [&] { form->Nazioni1Click(); },
+            [&] {
+                typed = test::TypeIntoTheOpenTable();
                 std::raise(signalNumber);
             });
-            form->Nazioni1Click();
-        });
-        QApplication::exec();  // returns once the main window has closed
 
         QVERIFY(typed);
         QCOMPARE(FormNazioni, nullptr);
         QVERIFY(!form->isVisible());
-        std::string expected = rates;
-        expected.replace(expected.find("166,386"), 7, "166");
-        QCOMPARE(test::ReadFileBytes("nazioni.vlt"), expected);
+        QCOMPARE(test::ReadFileBytes("nazioni.vlt"), test::WithTheTypedRate(rates));
         QVERIFY(messages.errors.empty());
     }
 

@@ -3,11 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QString>
 #include <set>
 #include <string>
-
-#include "platform/display_text.h"
 
 namespace kovra {
 namespace {
@@ -85,13 +82,6 @@ TEST(StoredText, EveryByteHasACharacterOfItsOwn) {
         characters.insert(text);
     }
     EXPECT_EQ(characters.size(), 256u);
-}
-
-TEST(StoredText, DisplayTextShowsTheReadableText) {
-    EXPECT_EQ(DisplayText("Corona \x9A"), QString::fromUtf8("Corona \u0161"));
-    EXPECT_EQ(DisplayText("Fl\xE9g.ico"), QString::fromUtf8("Fl\u00E9g.ico"));
-    EXPECT_EQ(DisplayText("\xE2\x82\xAC"), QString::fromUtf8("\u20AC"));
-    EXPECT_EQ(DisplayText(std::string("a\0b", 3)).size(), 3);
 }
 
 }  // namespace

@@ -516,17 +516,13 @@ TEST(TextFiles, OnlyALockHeldByAnotherStopsThem) {
 TEST(TextFiles, InterruptedLockIsTakenAgain) {
     TempWorkDir dir;
     WriteFileBytes("f.txt", "old\r\n");
-    struct InterruptedOnce : FileCalls {
-        int calls = 0;
-        int Lock(int fd, int operation) override {
-            return ++calls == 1 ? EINTR : FileCalls::Lock(fd, operation);
-        }
-    } interrupted;
-    FileCalls* previous = SetFileCalls(&interrupted);
+    test::InjectedFileCalls calls;
+    calls.lockInterruptions = 1;
     auto writer = TextFileWriter::Create("f.txt");
-    SetFileCalls(previous);
     ASSERT_TRUE(writer);
-    EXPECT_EQ(interrupted.calls, 2);
+    const std::vector<test::InjectedFileCalls::LockCall> expected = {{LOCK_EX, O_WRONLY},
+                                                                     {LOCK_EX, O_WRONLY}};
+    EXPECT_EQ(calls.locks, expected);
 }
 
 // The reader's shared lock goes on its descriptor for reading; the writer's
@@ -534,20 +530,13 @@ TEST(TextFiles, InterruptedLockIsTakenAgain) {
 TEST(TextFiles, LocksAreTakenOnDescriptorsOfTheRightKind) {
     TempWorkDir dir;
     WriteFileBytes("f.txt", "old\r\n");
-    struct Recording : FileCalls {
-        std::vector<std::pair<int, int>> locks;  // operation, access mode
-        int Lock(int fd, int operation) override {
-            locks.emplace_back(operation & ~LOCK_NB, fcntl(fd, F_GETFL) & O_ACCMODE);
-            return FileCalls::Lock(fd, operation);
-        }
-    } recording;
-    FileCalls* previous = SetFileCalls(&recording);
+    test::InjectedFileCalls calls;
     EXPECT_TRUE(TextFileReader::Open("f.txt"));
     auto writer = TextFileWriter::Create("f.txt");
-    SetFileCalls(previous);
     ASSERT_TRUE(writer);
-    const std::vector<std::pair<int, int>> expected = {{LOCK_SH, O_RDONLY}, {LOCK_EX, O_WRONLY}};
-    EXPECT_EQ(recording.locks, expected);
+    const std::vector<test::InjectedFileCalls::LockCall> expected = {{LOCK_SH, O_RDONLY},
+                                                                     {LOCK_EX, O_WRONLY}};
+    EXPECT_EQ(calls.locks, expected);
 }
 
 // The last guard of the file format: a text with a line break or a Ctrl-Z would

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "platform/application.h"
+#include "tests/support/click_probe.h"
 #include "tests/support/worked_example.h"
 
 namespace kovra::test {
@@ -83,6 +84,59 @@ void FormFixture::WithTable(const std::function<void(TFormNazioni&)>& inside) {
     QVERIFY2(ran, "the table was not open while the command ran");
     QVERIFY(table.isNull());
     QCOMPARE(FormNazioni, nullptr);
+}
+
+void FormFixture::CheckModalToTheMainWindowOnly(const char* command) {
+    QWidget other;
+    other.resize(100, 100);
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    bool ran = false;
+    Qt::WindowModality modality = Qt::NonModal;
+    QWidget* parent = nullptr;
+    bool otherReached = false;
+    bool mainReached = true;
+    QTimer::singleShot(0, form.get(), [&] {
+        QPointer<QWidget> dialog = QApplication::activeModalWidget();
+        if (dialog.isNull())
+            return;
+        if (QTest::qWaitFor([&] { return QApplication::activeWindow() == dialog; })) {
+            ran = true;
+            modality = dialog->windowModality();
+            parent = dialog->parentWidget();
+            otherReached = ClickReaches(&other);
+            mainReached = ClickReaches(form.get());
+        }
+        if (dialog && dialog->isVisible())
+            dialog->close();
+    });
+    Choose(command);
+    QVERIFY2(ran, "no dialog was open and active while the command ran");
+    QCOMPARE(modality, Qt::WindowModal);
+    QCOMPARE(parent, form.get());
+    QVERIFY(otherReached);
+    QVERIFY(!mainReached);
+    QVERIFY(ClickReaches(form.get()));
+}
+
+int RunTheProgram(QObject* context, const std::function<void()>& open,
+                  const std::function<void()>& meanwhile) {
+    QTimer::singleShot(0, context, [&] {
+        QTimer::singleShot(0, context, meanwhile);
+        open();
+    });
+    return QApplication::exec();
+}
+
+bool TypeIntoTheOpenTable() {
+    if (FormNazioni == nullptr)
+        return false;
+    FormNazioni->edSpagna->setText("166");
+    return true;
+}
+
+std::string WithTheTypedRate(std::string rates) {
+    return rates.replace(rates.find("166,386"), 7, "166");
 }
 
 std::string Text(const QLabel* label) {

@@ -46,6 +46,11 @@ protected:
     // which is then closed by its title bar unless `inside` ended it. Checks
     // that the table is gone afterwards and its form variable cleared.
     void WithTable(const std::function<void(TFormNazioni&)>& inside);
+    // Runs the main window's menu command of that name, which opens a dialog,
+    // and checks that while the dialog is open the main window takes no click
+    // and every other window does: the notification-area icon's window stays
+    // usable. The dialog is then closed by its title bar.
+    void CheckModalToTheMainWindowOnly(const char* command);
 
     std::unique_ptr<TempWorkDir> dir;
     std::unique_ptr<RecordingMessages> messages;
@@ -58,6 +63,18 @@ std::string Text(const QAbstractButton* button);
 std::string Text(const QLineEdit* edit);
 // The name a screen reader hears for a control.
 QString AccessibleName(QWidget* widget);
+
+// Runs the program's event loop, as the program's entry does, until the program
+// ends, and gives its exit code. Inside the loop, open runs first and opens a
+// modal dialog; meanwhile runs inside the dialog's own wait and ends the program.
+int RunTheProgram(QObject* context, const std::function<void()>& open,
+                  const std::function<void()>& meanwhile);
+
+// Types "166" into the Spagna row of the open currency table, if one is open,
+// and tells whether one was.
+bool TypeIntoTheOpenTable();
+// The rates file text with the Spagna rate as TypeIntoTheOpenTable types it.
+std::string WithTheTypedRate(std::string rates);
 
 // Copies the program's flag icon files into the working directory, where the
 // program looks for them.

@@ -1,22 +1,27 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "platform/textfile.h"
 
 namespace kovra::test {
 
 // Puts failing system calls in place of the text files' real ones for as long
-// as it lives: every lock fails with lockError (0: locks work), reads fail with
+// as it lives: the first lockInterruptions locks are interrupted by a signal
+// (EINTR), every lock fails with lockError (0: locks work), reads fail with
 // readError once readErrorAfter bytes have been read (never when unset), and
 // unnamed files cannot be made, with unnamedError, where it is set (as on file
-// systems that have none).
+// systems that have none). Each lock asked for is recorded in locks.
 class InjectedFileCalls : public FileCalls {
 public:
     InjectedFileCalls() : previous_(SetFileCalls(this)) {}
@@ -25,6 +30,11 @@ public:
     InjectedFileCalls& operator=(const InjectedFileCalls&) = delete;
 
     int Lock(int fd, int operation) override {
+        locks.push_back({operation & ~LOCK_NB, fcntl(fd, F_GETFL) & O_ACCMODE});
+        if (lockInterruptions > 0) {
+            --lockInterruptions;
+            return EINTR;
+        }
         return lockError != 0 ? lockError : FileCalls::Lock(fd, operation);
     }
 
@@ -48,10 +58,20 @@ public:
         return n;
     }
 
+    // A lock asked for: its operation (LOCK_SH, LOCK_EX, LOCK_UN) and the access
+    // mode of its descriptor (O_RDONLY, O_WRONLY, O_RDWR).
+    struct LockCall {
+        int operation;
+        int accessMode;
+        bool operator==(const LockCall&) const = default;
+    };
+
+    int lockInterruptions = 0;
     int lockError = 0;
     int unnamedError = 0;
     std::optional<std::size_t> readErrorAfter;
     int readError = EIO;
+    std::vector<LockCall> locks;
 
 private:
     FileCalls* previous_;

@@ -10,6 +10,12 @@
 
 namespace kovra::test {
 
+QImage Filled(const QColor& colour, int size) {
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(colour);
+    return image;
+}
+
 QImage GlyphImage(const QString& resource) {
     const QImage strip = QImage(resource).convertToFormat(QImage::Format_ARGB32);
     QImage glyph = strip.copy(0, 0, strip.width() / 2, strip.height());

@@ -13,6 +13,9 @@
 
 namespace kovra::test {
 
+// A square picture of one colour, size pixels wide.
+QImage Filled(const QColor& colour, int size = 32);
+
 // The left half of a glyph strip, its bottom-left colour made transparent, as
 // the program shows a glyph.
 QImage GlyphImage(const QString& resource);

@@ -11,16 +11,13 @@
 #include <string>
 
 #include "tests/support/recording_shell.h"
+#include "tests/support/rendered_pictures.h"
 #include "trayicon/trayicon.h"
 
 namespace kovra {
 namespace {
 
-QImage Filled(Qt::GlobalColor color) {
-    QImage image(32, 32, QImage::Format_ARGB32);
-    image.fill(color);
-    return image;
-}
+using test::Filled;
 
 // A text of the given length whose characters tell their positions apart.
 std::string Text(int length) {
@@ -60,7 +57,7 @@ private slots:
     void constructionStartsEmptyAndSendsNothing() {
         auto owner = std::make_unique<QObject>();
         QPointer<TTrayIcon> icon = new TTrayIcon(owner.get());
-        QCOMPARE(icon->Owner(), owner.get());
+        QCOMPARE(icon->parent(), owner.get());
         QVERIFY(!icon->Active());
         QVERIFY(!icon->ShowDesigning());
         QVERIFY(!icon->Designing());

@@ -25,17 +25,15 @@
 #include "platform/icon.h"
 #include "platform/notify_icon.h"
 #include "platform/widgets.h"
+#include "tests/support/intercepted_qt_shell.h"
 #include "tests/support/recording_messages.h"
+#include "tests/support/rendered_pictures.h"
 #include "trayicon/trayicon.h"
 
 namespace kovra {
 namespace {
 
-QImage Filled(Qt::GlobalColor color) {
-    QImage image(16, 16, QImage::Format_ARGB32);
-    image.fill(color);
-    return image;
-}
+using test::Filled;
 
 // A hidden window that records the messages it receives.
 struct RecordingWindow {
@@ -138,26 +136,26 @@ private slots:
         QCOMPARE(icon->Handle(), HICON{0});
         QVERIFY(IconImage(0).isNull());
 
-        icon->SetImage(Filled(Qt::red));
+        icon->SetImage(Filled(Qt::red, 16));
         const HICON red = icon->Handle();
         QVERIFY(red != 0);
-        QCOMPARE(IconImage(red), Filled(Qt::red));
+        QCOMPARE(IconImage(red), Filled(Qt::red, 16));
 
         TIcon copy;
         copy.Assign(*icon);
-        QCOMPARE(copy.Image(), Filled(Qt::red));
+        QCOMPARE(copy.Image(), Filled(Qt::red, 16));
         QVERIFY(copy.Handle() != 0 && copy.Handle() != red);
 
-        icon->SetImage(Filled(Qt::blue));
+        icon->SetImage(Filled(Qt::blue, 16));
         QVERIFY(icon->Handle() != red);
         QVERIFY(IconImage(red).isNull());
-        QCOMPARE(IconImage(icon->Handle()), Filled(Qt::blue));
-        QCOMPARE(copy.Image(), Filled(Qt::red));
+        QCOMPARE(IconImage(icon->Handle()), Filled(Qt::blue, 16));
+        QCOMPARE(copy.Image(), Filled(Qt::red, 16));
 
         const HICON blue = icon->Handle();
         icon.reset();
         QVERIFY(IconImage(blue).isNull());
-        QCOMPARE(IconImage(copy.Handle()), Filled(Qt::red));
+        QCOMPARE(IconImage(copy.Handle()), Filled(Qt::red, 16));
 
         copy.SetImage(QImage());
         QCOMPARE(copy.Handle(), HICON{0});
@@ -189,8 +187,8 @@ private slots:
         QtDesktopShell shell;
         RecordingWindow window;
         TIcon red, blue;
-        red.SetImage(Filled(Qt::red));
-        blue.SetImage(Filled(Qt::blue));
+        red.SetImage(Filled(Qt::red, 16));
+        blue.SetImage(Filled(Qt::blue, 16));
 
         NOTIFYICONDATA data = Record(window.handle, 7, red.Handle(), "Kovra 2.0");
         QVERIFY(shell.ShownIcon(window.handle, 0) == nullptr);
@@ -200,7 +198,7 @@ private slots:
         QVERIFY(icon->isVisible());
         QCOMPARE(icon->toolTip(), QString("Kovra 2.0"));
         QCOMPARE(icon->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32),
-                 Filled(Qt::red));
+                 Filled(Qt::red, 16));
         QVERIFY(!shell.NotifyIcon(NIM_ADD, data));
 
         // Only the fields the flags name change.
@@ -208,12 +206,12 @@ private slots:
         QVERIFY(shell.NotifyIcon(NIM_MODIFY, tipOnly));
         QCOMPARE(icon->toolTip(), QString("other"));
         QCOMPARE(icon->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32),
-                 Filled(Qt::red));
+                 Filled(Qt::red, 16));
         NOTIFYICONDATA iconOnly = Record(window.handle, NIF_ICON, blue.Handle(), "ignored");
         QVERIFY(shell.NotifyIcon(NIM_MODIFY, iconOnly));
         QCOMPARE(icon->toolTip(), QString("other"));
         QCOMPARE(icon->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32),
-                 Filled(Qt::blue));
+                 Filled(Qt::blue, 16));
 
         // Another id of the same window is another icon.
         NOTIFYICONDATA second = data;
@@ -248,7 +246,7 @@ private slots:
         QtDesktopShell shell;
         RecordingWindow window;
         TIcon picture;
-        picture.SetImage(Filled(Qt::red));
+        picture.SetImage(Filled(Qt::red, 16));
         NOTIFYICONDATA data = Record(window.handle, 7, picture.Handle(), "tip");
         data.uID = 3;
         data.uCallbackMessage = 1111;
@@ -291,7 +289,7 @@ private slots:
                          : std::make_unique<QtDesktopShell>(static_cast<TrayProtocol>(protocol));
         RecordingWindow window;
         TIcon picture;
-        picture.SetImage(Filled(Qt::red));
+        picture.SetImage(Filled(Qt::red, 16));
         QMenu menu;
         menu.addAction("Visualizza");
         const NOTIFYICONDATA data = Record(window.handle, 7, picture.Handle(), "Kovra 2.0");
@@ -324,7 +322,7 @@ private slots:
         QtDesktopShell shell(static_cast<TrayProtocol>(protocol));
         RecordingWindow window;
         TIcon picture;
-        picture.SetImage(Filled(Qt::red));
+        picture.SetImage(Filled(Qt::red, 16));
         const NOTIFYICONDATA data = Record(window.handle, 7, picture.Handle(), "Kovra 2.0");
         QSignalSpy changes(&NotificationAreaEvents(), &NotificationAreaNotifier::changed);
         QElapsedTimer clock;
@@ -342,33 +340,21 @@ private slots:
     // activation, inside the host's bus call when there is one. The menu opens
     // once, after the activation has returned, and left clicks open nothing.
     void contextActivationOpensOneMenuLater() {
-        struct CountingShell : QtDesktopShell {
-            bool NotifyIcon(DWORD message, const NOTIFYICONDATA& data) override {
-                window = data.hWnd;
-                return QtDesktopShell::NotifyIcon(message, data);
-            }
-            void PopupMenu(QMenu* menu, POINT) override { popups.push_back(menu); }
-            HWND window = 0;
-            std::vector<QMenu*> popups;
-        } shell;
-        DesktopShell* previous = SetDesktopShell(&shell);
-        {
-            QObject owner;
-            QMenu menu;
-            TTrayIcon component(&owner);
-            component.SetPopupMenu(&menu);
-            component.SetActive(true);
-            QSystemTrayIcon* icon = shell.ShownIcon(shell.window, 0);
-            QVERIFY(icon != nullptr);
+        test::InterceptedQtShell shell;
+        QObject owner;
+        QMenu menu;
+        TTrayIcon component(&owner);
+        component.SetPopupMenu(&menu);
+        component.SetActive(true);
+        QSystemTrayIcon* icon = shell.ShownIcon(shell.window, 0);
+        QVERIFY(icon != nullptr);
 
-            emit icon->activated(QSystemTrayIcon::Trigger);
-            emit icon->activated(QSystemTrayIcon::DoubleClick);
-            emit icon->activated(QSystemTrayIcon::Context);
-            QVERIFY(shell.popups.empty());
-            QCoreApplication::processEvents();
-            QCOMPARE(shell.popups, std::vector<QMenu*>{&menu});
-        }
-        SetDesktopShell(previous);
+        emit icon->activated(QSystemTrayIcon::Trigger);
+        emit icon->activated(QSystemTrayIcon::DoubleClick);
+        emit icon->activated(QSystemTrayIcon::Context);
+        QVERIFY(shell.popups.empty());
+        QCoreApplication::processEvents();
+        QCOMPARE(shell.popups, std::vector<QMenu*>{&menu});
     }
 
     // The shell's pop-up opens at its own size, belonging to the window on top:
@@ -418,21 +404,20 @@ private slots:
     }
 
     void callsGoThroughTheInstalledShell() {
-        struct Fake : QtDesktopShell {
-            bool NotificationAreaAvailable() override { return available; }
-            POINT CursorPos() override { return POINT{4, 5}; }
-            bool available = false;
-        } fake;
-        DesktopShell* previous = SetDesktopShell(&fake);
-        QVERIFY(!NotificationAreaAvailable());
-        fake.available = true;
-        QVERIFY(NotificationAreaAvailable());
-        POINT point;
-        QVERIFY(GetCursorPos(&point));
-        QCOMPARE(point.x, 4);
-        QCOMPARE(point.y, 5);
-        QVERIFY(!Shell_NotifyIcon(NIM_ADD, nullptr));
-        QCOMPARE(SetDesktopShell(previous), &fake);
+        {
+            test::InterceptedQtShell fake;
+            fake.available = false;
+            fake.cursor = POINT{4, 5};
+            QVERIFY(!NotificationAreaAvailable());
+            fake.available = true;
+            QVERIFY(NotificationAreaAvailable());
+            POINT point;
+            QVERIFY(GetCursorPos(&point));
+            QCOMPARE(point.x, 4);
+            QCOMPARE(point.y, 5);
+            QVERIFY(!Shell_NotifyIcon(NIM_ADD, nullptr));
+            QCOMPARE(SetDesktopShell(&fake), &fake);
+        }
         QVERIFY(SetForegroundWindow(ApplicationHandle()));
     }
 };

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/locale_separators.h"
+#include "app/locale_separators.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -23,17 +23,6 @@ Separators SystemSeparators() {
     const QLocale locale = QLocale::system();
     return Separators{FirstCharacter(locale.decimalPoint(), "."),
                       FirstCharacter(locale.groupSeparator(), ",")};
-}
-
-QString WithAsciiDigits(QString text) {
-    // Read first, written only where a digit changes: an ASCII text keeps
-    // sharing its characters instead of being copied.
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.unicode() > 127 && c.category() == QChar::Number_DecimalDigit)
-            text[i] = QChar(u'0' + c.digitValue());
-    }
-    return text;
 }
 
 LocaleSeparatorWatcher::LocaleSeparatorWatcher(QObject* parent) : QObject(parent) {

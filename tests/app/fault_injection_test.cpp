@@ -256,6 +256,23 @@ class FaultInjectionTest : public QObject, test::FormFixture {
             table = std::make_unique<TFormNazioni>(form.get());
     }
 
+    // Something that a save would write differently.
+    void ChangeWhatASaveWrites() {
+        form->MoneyName = "Marco";
+        if (table)
+            table->edItalia->setText("2222,22");
+    }
+
+    // The save went through: nothing shown, the file holds the change, and no
+    // file is left behind in the folder.
+    void CheckSaved(DataFile file, const std::set<std::string>& entries) {
+        QVERIFY(messages->messages.empty());
+        QVERIFY(messages->errors.empty());
+        const std::string after = test::ReadFileBytes(dir->Path() + "/" + FileName(file));
+        QVERIFY(after.find(file == DataFile::Settings ? "Marco\r\n" : "2222,22\r\n") == 0);
+        QCOMPARE(FolderEntries(dir->Path()), entries);
+    }
+
     // Saves as the program does: inside an event handler, whose errors go to the
     // error box.
     void Save(DataFile file) {
@@ -290,10 +307,7 @@ private slots:
         StartWithFiles();
         CreateWindows(dataFile);
         QVERIFY(messages->messages.empty());
-        // Something that a save would write differently.
-        form->MoneyName = "Marco";
-        if (table)
-            table->edItalia->setText("2222,22");
+        ChangeWhatASaveWrites();
         const std::string before = test::ReadFileBytes(path);
         const std::set<std::string> entries = FolderEntries(dir->Path());
 
@@ -321,11 +335,7 @@ private slots:
         chmod(dir->Path().c_str(), 0755);
         messages->Clear();
         Save(dataFile);
-        QVERIFY(messages->messages.empty());
-        QVERIFY(messages->errors.empty());
-        const std::string after = test::ReadFileBytes(path);
-        QVERIFY(after.find(dataFile == DataFile::Settings ? "Marco\r\n" : "2222,22\r\n") == 0);
-        QCOMPARE(FolderEntries(dir->Path()), entries);
+        CheckSaved(dataFile, entries);
     }
 
     // Where the file system cannot lock, the save replaces the file all the same,
@@ -340,22 +350,15 @@ private slots:
         QFETCH(int, file);
         QFETCH(int, fault);
         const auto dataFile = static_cast<DataFile>(file);
-        const std::string path = dir->Path() + "/" + FileName(dataFile);
         StartWithFiles();
         CreateWindows(dataFile);
-        form->MoneyName = "Marco";
-        if (table)
-            table->edItalia->setText("2222,22");
+        ChangeWhatASaveWrites();
         const std::set<std::string> entries = FolderEntries(dir->Path());
         {
             InjectedFault injected(static_cast<Fault>(fault), FileName(dataFile));
             Save(dataFile);
         }
-        QVERIFY(messages->messages.empty());
-        QVERIFY(messages->errors.empty());
-        const std::string after = test::ReadFileBytes(path);
-        QVERIFY(after.find(dataFile == DataFile::Settings ? "Marco\r\n" : "2222,22\r\n") == 0);
-        QCOMPARE(FolderEntries(dir->Path()), entries);
+        CheckSaved(dataFile, entries);
     }
 
     // Loading needs only read access: read-only files and folders load, and so

@@ -11,11 +11,6 @@ namespace kovra {
 // "," where the locale gives none.
 Separators SystemSeparators();
 
-// The text with every decimal digit of another script (Arabic-Indic, Persian,
-// Devanagari, Bengali and the others) written as the ASCII digit of the same
-// value, which is how amounts are read.
-QString WithAsciiDigits(QString text);
-
 // Installs the system's separators as the process-wide ones now and again each
 // time the system announces a change of its regional settings; then emits
 // separatorsChanged so that widgets showing a separator can follow.
