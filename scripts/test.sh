@@ -10,6 +10,7 @@ mapfile -t packages < scripts/build-deps.txt
 scripts/packages.sh "${packages[@]}"
 # The end-to-end test's X server, window manager, tray host and locale.
 bash scripts/e2e-setup.sh
+[ "${1:-}" = --shells ] && { mapfile -t shell_packages < scripts/shell-deps.txt; scripts/packages.sh "${shell_packages[@]}"; }
 
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DKOVRA_WERROR=ON
 cmake --build build/test -j"$(nproc)"
