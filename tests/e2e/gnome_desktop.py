@@ -16,7 +16,6 @@ The shell can be killed and started again while the desktop runs.
 
 import json
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -29,7 +28,6 @@ from x_desktop import XDesktop
 
 SHELL = "gnome-shell"
 EXTENSION = "ubuntu-appindicators@ubuntu.com"
-EXTENSION_DIR = f"/usr/share/gnome-shell/extensions/{EXTENSION}"
 WATCHER = "org.kde.StatusNotifierWatcher"
 WATCHER_PATH = "/StatusNotifierWatcher"
 ITEM_INTERFACE = "org.kde.StatusNotifierItem"
@@ -54,11 +52,6 @@ _SYSTEM_BUS_CONFIG = """<!DOCTYPE busconfig
   </policy>
 </busconfig>
 """
-
-
-def installed():
-    """Whether the shell and the extension are both there."""
-    return shutil.which(SHELL) is not None and os.path.isdir(EXTENSION_DIR)
 
 
 class GnomeDesktop(XDesktop):

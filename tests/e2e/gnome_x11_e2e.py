@@ -21,15 +21,20 @@ Exit status: 0 passed, 1 failed, 77 skipped (GNOME Shell or the extension
 missing, as on Debian 12, where the shell tests do not run).
 """
 
+import os
+import shutil
 import sys
 import time
 
-import gnome_desktop
 from desktop import wait_for, wait_single
 from harness import SKIP, EndToEnd, main, snapshot
 from layout import CAPTION, LIRA_CHOSEN, MAIN_MENU, TITLE, TOOL_TIP, TRAY_MENU
 from program import XKovra
 from x_desktop import TOOLS as X_TOOLS
+
+
+# Debian's AppIndicator extension.
+EXTENSION_DIR = "/usr/share/gnome-shell/extensions/ubuntu-appindicators@ubuntu.com"
 
 
 class GnomeX11Test(EndToEnd):
@@ -194,7 +199,10 @@ class GnomeX11Test(EndToEnd):
 
 
 if __name__ == "__main__":
-    if not gnome_desktop.installed():
+    # Before anything needs the shells' packages (python3-dbus among them).
+    if shutil.which("gnome-shell") is None or not os.path.isdir(EXTENSION_DIR):
         print("SKIP: GNOME Shell or its AppIndicator extension is not installed")
         sys.exit(SKIP)
+    import gnome_desktop
+
     sys.exit(main(GnomeX11Test))
