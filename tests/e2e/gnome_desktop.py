@@ -1,0 +1,232 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""GNOME Shell on Xvfb (gnome-shell --x11) with Debian's AppIndicator extension
+as the notification area, for end-to-end tests.
+
+The shell runs on a private session bus and a private system bus of its own
+(it stops in its login manager code without a system bus when the machine has
+systemd seats). Its settings come from GLib's keyfile backend in the desktop's
+home, written before the shell starts: the extension on (or off, to try a
+host that comes later), accessibility on, so that the shell's own menus can
+be read over AT-SPI (gnome_atspi.py, run in a process per query), no welcome
+dialog. The shell starts in the overview; Escape leaves it.
+
+The items registered with the extension's watcher are read with python3-dbus.
+The shell can be killed and started again while the desktop runs.
+"""
+
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+import dbus
+
+from desktop import Failure, start_session_bus, wait_for, wait_steady
+from x_desktop import XDesktop
+
+SHELL = "gnome-shell"
+EXTENSION = "ubuntu-appindicators@ubuntu.com"
+WATCHER = "org.kde.StatusNotifierWatcher"
+WATCHER_PATH = "/StatusNotifierWatcher"
+ITEM_INTERFACE = "org.kde.StatusNotifierItem"
+PROPERTIES = "org.freedesktop.DBus.Properties"
+# What the shell logs once its start-up animation has ended.
+STARTED = "GNOME Shell started at"
+ATSPI_QUERY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "gnome_atspi.py")
+
+# Everyone may own names and talk to everyone: only the shell and the test use it.
+_SYSTEM_BUS_CONFIG = """<!DOCTYPE busconfig
+ PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:path={path}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow own="*"/>
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+  </policy>
+</busconfig>
+"""
+
+
+class GnomeDesktop(XDesktop):
+    def __init__(self, workdir, size=(1280, 800), extension=True):
+        self.extension = extension
+        self.shell_started = None
+        super().__init__(workdir, size=size, tray=None)
+
+    def _start(self, accessibility):
+        self.name = self._start_server()
+        home = os.path.join(self.workdir, "home")
+        # Short and out of the build folder: socket paths are limited to 107 bytes.
+        self.runtime = tempfile.mkdtemp(prefix="kovra-gnome-")
+        self.env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "DISPLAY": self.name,
+            "HOME": home,
+            "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+            "XDG_RUNTIME_DIR": self.runtime,
+            "LANG": "C.UTF-8",
+            "GSETTINGS_BACKEND": "keyfile",
+        }
+        self._write_settings()
+        system_bus = os.path.join(self.runtime, "system_bus")
+        config = os.path.join(self.workdir, "system-bus.conf")
+        with open(config, "w") as f:
+            f.write(_SYSTEM_BUS_CONFIG.format(path=system_bus))
+        self.processes.spawn(
+            "system-bus",
+            ["dbus-daemon", f"--config-file={config}", "--nofork", "--nopidfile"],
+            self.env,
+        )
+        wait_for("the private system bus", lambda: os.path.exists(system_bus))
+        self.env["DBUS_SYSTEM_BUS_ADDRESS"] = f"unix:path={system_bus}"
+        self.bus_address = start_session_bus(self.processes, self.workdir, self.env)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address
+        self.bus = dbus.bus.BusConnection(self.bus_address)
+        self.start_shell()
+
+    def click(self, x, y, button=1, count=1):
+        """As a hand clicks: the pointer comes to rest on the place, then the
+        press. The shell's compositor may drop a press that comes with the
+        motion that brought the pointer there."""
+        self.tool(["xdotool", "mousemove", x, y, "sleep", "0.2"])
+        self.tool(["xdotool", "click", "--repeat", count, "--delay", 100, button])
+
+    def _write_settings(self):
+        folder = os.path.join(self.env["XDG_CONFIG_HOME"], "glib-2.0", "settings")
+        os.makedirs(folder, exist_ok=True)
+        enabled = f"['{EXTENSION}']" if self.extension else "@as []"
+        with open(os.path.join(folder, "keyfile"), "w") as f:
+            f.write(
+                "[org/gnome/shell]\n"
+                f"enabled-extensions={enabled}\n"
+                "welcome-dialog-last-shown-version='999'\n"
+                "[org/gnome/desktop/interface]\n"
+                "toolkit-accessibility=true\n"
+                "enable-animations=false\n"
+            )
+
+    def stop(self):
+        if getattr(self, "bus", None) is not None:
+            self.bus.close()
+            self.bus = None
+        super().stop()
+
+    # --- the shell ------------------------------------------------------------
+
+    def start_shell(self):
+        """Starts the shell (again) and waits until it has finished its start,
+        runs its extensions and has left the overview it starts in; the seconds
+        that took."""
+        started = time.monotonic()
+        starts = self.processes.log(SHELL).count(STARTED)
+        self.processes.spawn(SHELL, [SHELL, "--x11", "--sm-disable"], self.env)
+        wait_for("GNOME Shell's start", lambda: self._started(starts), timeout=90, interval=0.2)
+        if self.extension:
+            wait_for("the extension's watcher and host", self.host_registered, timeout=30)
+        wait_for("the shell to leave the overview", self._leave_overview, timeout=30, interval=0.5)
+        wait_steady("the overview gone", self._overview_active, False, settle=1.0)
+        self.shell_started = time.monotonic() - started
+        return self.shell_started
+
+    def _started(self, starts):
+        """Whether the shell logged the end of its start-up more than starts times."""
+        if self.processes.running[SHELL].poll() is not None:
+            raise Failure("gnome-shell ended: " + self.processes.log(SHELL)[-2000:])
+        return self.processes.log(SHELL).count(STARTED) > starts
+
+    def _overview_active(self):
+        shell = self.bus.get_object("org.gnome.Shell", "/org/gnome/Shell", introspect=False)
+        return bool(
+            shell.Get("org.gnome.Shell", "OverviewActive", dbus_interface=PROPERTIES, timeout=5)
+        )
+
+    def _leave_overview(self):
+        """Escape while the overview shows; whether it is gone."""
+        if not self._overview_active():
+            return True
+        self.key("Escape")
+        return False
+
+    def kill_shell(self):
+        """SIGKILL to the shell, as a crash ends it."""
+        self.processes.kill(SHELL)
+
+    def enable_extension(self):
+        """Turns the extension on in the running shell, as the Extensions
+        program does, and waits for its watcher."""
+        shell = self.bus.get_object("org.gnome.Shell", "/org/gnome/Shell")
+        shell.EnableExtension(EXTENSION, dbus_interface="org.gnome.Shell.Extensions", timeout=10)
+        self.extension = True
+        wait_for("the extension's watcher and host", self.host_registered, timeout=30)
+
+    # --- the watcher and its items --------------------------------------------
+
+    def _watcher(self, name):
+        watcher = self.bus.get_object(WATCHER, WATCHER_PATH, introspect=False)
+        return watcher.Get(WATCHER, name, dbus_interface=PROPERTIES, timeout=2)
+
+    def host_registered(self):
+        try:
+            return bool(self._watcher("IsStatusNotifierHostRegistered"))
+        except dbus.DBusException:
+            return False
+
+    def items(self):
+        """The registered items as (bus name, object path); the extension lists
+        them as "NAME@PATH", other watchers as "NAME/PATH"."""
+        try:
+            entries = self._watcher("RegisteredStatusNotifierItems")
+        except dbus.DBusException:
+            return []
+        items = []
+        for entry in entries:
+            name, at, path = str(entry).partition("@")
+            if not at:
+                name, slash, path = str(entry).partition("/")
+                path = "/" + path if slash else "/StatusNotifierItem"
+            items.append((name, path))
+        return items
+
+    def item_owner_pid(self, item):
+        try:
+            return int(
+                self.bus.get_object(
+                    "org.freedesktop.DBus", "/org/freedesktop/DBus"
+                ).GetConnectionUnixProcessID(item[0], dbus_interface="org.freedesktop.DBus")
+            )
+        except dbus.DBusException:
+            return None
+
+    def item_properties(self, item):
+        proxy = self.bus.get_object(item[0], item[1], introspect=False)
+        return proxy.GetAll(ITEM_INTERFACE, dbus_interface=PROPERTIES, timeout=5)
+
+    # --- the shell's own interface, read over AT-SPI --------------------------
+
+    def accessibles(self):
+        """The shell's showing accessibles: name, role and extents on the screen."""
+        result = subprocess.run(
+            [sys.executable, "-B", ATSPI_QUERY],
+            env=self.env,
+            capture_output=True,
+            text=True,
+            timeout=30,
+        )
+        if result.returncode != 0:
+            raise Failure(f"reading the shell over AT-SPI failed: {result.stderr.strip()[-500:]}")
+        return json.loads(result.stdout)
+
+    def find_accessibles(self, names, role):
+        """The showing accessibles of role with one of names, by name."""
+        return {
+            a["name"]: a
+            for a in self.accessibles()
+            if a["name"] in names and a["role"] == role and a["w"] > 0
+        }
