@@ -21,37 +21,41 @@ namespace kovra {
 
 namespace {
 
-// The largest difference of one colour channel between two images of one size.
-int LargestDifference(const QImage& a, const QImage& b) {
+// The mean difference of the colour channels of two images of one size.
+double MeanDifference(const QImage& a, const QImage& b) {
     const QImage left = a.convertToFormat(QImage::Format_RGB32);
     const QImage right = b.convertToFormat(QImage::Format_RGB32);
-    if (left.size() != right.size())
-        return 255;
-    int largest = 0;
+    double total = 0;
     for (int y = 0; y < left.height(); ++y) {
         for (int x = 0; x < left.width(); ++x) {
             const QRgb p = left.pixel(x, y);
             const QRgb q = right.pixel(x, y);
-            largest = std::max({largest, std::abs(qRed(p) - qRed(q)),
-                                std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+            total += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                     std::abs(qBlue(p) - qBlue(q));
         }
     }
-    return largest;
+    return total / (3.0 * left.width() * left.height());
 }
 
-// A picture stretched to its place: the place shows the large drawing brought to
-// its device pixels, and not the small one.
+// A picture stretched to its place shows the large drawing brought to its
+// device pixels, and not the small one: it is clearly nearer to the large one.
+// Qt versions stretch a label's picture with different filters (6.11 unlike 6.4
+// and 6.8), so it matches neither drawing to the pixel.
 void ShowsStretched(QLabel* label, const QString& resource) {
     const QImage grab = label->grab().toImage();
+    QCOMPARE(grab.size(), label->size() * 2);
     const auto stretched = [&](const QString& name) {
         return QImage(name)
             .convertToFormat(QImage::Format_RGB32)
             .scaled(grab.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     };
-    QCOMPARE(grab.size(), label->size() * 2);
-    QVERIFY2(LargestDifference(grab, stretched(TwiceName(resource))) <= 2,
-             qPrintable(label->objectName()));
-    QVERIFY2(LargestDifference(grab, stretched(resource)) > 16, qPrintable(label->objectName()));
+    const double fromLarge = MeanDifference(grab, stretched(TwiceName(resource)));
+    const double fromSmall = MeanDifference(grab, stretched(resource));
+    QVERIFY2(fromLarge < 0.7 * fromSmall,
+             qPrintable(QString("%1: %2 from the large drawing, %3 from the small one")
+                            .arg(label->objectName())
+                            .arg(fromLarge)
+                            .arg(fromSmall)));
 }
 
 // The rows' flags, by picture control.
