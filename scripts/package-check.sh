@@ -33,16 +33,21 @@ echo "== hardening-check"
 # says "unknown", which is not a failure.
 # Branch protection (BTI, PAC) exists on arm64 only; newer hardening-check asks
 # for it on every architecture unless told not to.
+# It still prints the line of a feature it was told not to ask for. (No grep -q
+# after a pipe: with pipefail, the writer it cuts short would fail the test.)
 check_options=()
+unasked='^$'
 if [ "$(dpkg --print-architecture)" != arm64 ] &&
-    hardening-check --help 2>&1 | grep -q -- --nobranchprotection; then
+    hardening-check --help 2>&1 | grep -- --nobranchprotection >/dev/null; then
     check_options+=(--nobranchprotection)
+    unasked='^ Branch Protection:'
 fi
 elf_files=0
 while IFS= read -r -d '' file; do
     [ "$(od -An -N4 -tx1 "$file" | tr -d ' ')" = 7f454c46 ] || continue
     elf_files=$((elf_files + 1))
-    if ! report=$(hardening-check "${check_options[@]}" "$file") || grep -q ': no\b' <<<"$report"; then
+    if ! report=$(hardening-check "${check_options[@]}" "$file") ||
+        grep -v "$unasked" <<<"$report" | grep ': no\b' >/dev/null; then
         failed+=("hardening-check ${file#"$tree"}")
     fi
     echo "${report//"$tree"/}"
