@@ -10,7 +10,7 @@ sni_client.SniClient on its bus), start_tray() and kill_tray().
 
 import time
 
-from desktop import wait_for
+from desktop import wait_for, wait_steady
 from harness import EndToEnd, snapshot
 from layout import CAPTION, LIRA_CHOSEN, MAIN_MENU
 from program import XKovra
@@ -42,23 +42,15 @@ class ShellTest(EndToEnd):
         """ "SysTray": the window hides behind exactly one StatusNotifierItem, the
         program's, with its title, tool tip and menu, and no XEmbed icon."""
         self.systray(kovra)
-        item = self.check_one_item(self.desktop.host, kovra, step)
+        host = self.desktop.host
+        item = host.wait_item(kovra.pid)
+        # Counted by owner: a shell's own items (Plasma's) are there too.
+        wait_steady("one item of the program", lambda: len(host.items_of(kovra.pid)), 1, settle=0.3)
+        self.check(True, f'"SysTray" registers exactly one item ({item})')
+        self.check_sni_item(host, item)
+        self.shot(step)
         self.check(not kovra.windows("icon"), "the program docks no XEmbed icon beside its item")
         return item
-
-    def minimised_without_tray(self, kovra):
-        """ "SysTray" before the shell's tray runs: the window is minimised."""
-        kovra.open_menu(MAIN_MENU.index("SysTray"), MAIN_MENU)
-        wait_for(
-            '"SysTray" without a tray to minimise the window',
-            lambda: self.desktop.wm_state(kovra.main["id"])[0] == "Iconic",
-        )
-        self.shot("minimised")
-
-    def restore(self, kovra):
-        """The user brings the window back as a task bar does (_NET_ACTIVE_WINDOW)."""
-        self.desktop.activate(kovra.main["id"])
-        kovra.settle_main("the window restored")
 
     def kill_tray(self, kovra, what):
         """Kills the shell's tray while the window hides behind its icon: the
