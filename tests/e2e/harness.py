@@ -177,10 +177,12 @@ class EndToEnd:
         return home
 
     def new_desktop(self, kind, **options):
-        """An X desktop (kind "x") or a headless sway desktop (kind "sway"), with
-        its logs in a folder named after the scenario."""
+        """An X desktop (kind "x"), a headless sway desktop (kind "sway") or a
+        desktop of the class kind, with its logs in a folder named after the
+        scenario."""
         workdir = self.area / f"desktop-{self.scenario_name}-{len(self.desktops) + 1}"
-        self.desktop = (XDesktop if kind == "x" else SwayDesktop)(workdir, **options)
+        kind = {"x": XDesktop, "sway": SwayDesktop}.get(kind, kind)
+        self.desktop = kind(workdir, **options)
         self.desktops.append(self.desktop)
         return self.desktop
 

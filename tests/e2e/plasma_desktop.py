@@ -1,0 +1,65 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""An X desktop (x_desktop.XDesktop: Xvfb, openbox, a private session bus) whose
+notification area is KDE Plasma's: kded6, which owns the StatusNotifierWatcher,
+and plasmashell with its default panel, whose system tray is the
+StatusNotifierItem host (org.kde.StatusNotifierHost-PID).
+
+As on a real Plasma session, the watcher outlives the shell: when plasmashell
+dies, kded6 keeps the watcher and keeps saying that a host is registered; only
+the host's bus name loses its owner. QtQuick draws in software: Xvfb has no GPU.
+"""
+
+import os
+
+from desktop import wait_for
+from sni_client import SniClient
+from x_desktop import TOOLS as X_TOOLS, XDesktop
+
+TOOLS = X_TOOLS + ["kded6", "plasmashell"]
+
+
+class PlasmaDesktop(XDesktop):
+    """The X desktop with kded6 and plasmashell."""
+
+    def __init__(self, workdir):
+        super().__init__(workdir, tray=None)
+        self.host = SniClient(self.bus_address)
+        home = self.env["HOME"]
+        self.env.update(
+            XDG_DATA_HOME=os.path.join(home, ".local/share"),
+            XDG_CACHE_HOME=os.path.join(home, ".cache"),
+            XDG_RUNTIME_DIR=os.path.join(home, "runtime"),
+            XDG_CURRENT_DESKTOP="KDE",
+            KDE_FULL_SESSION="true",
+            KDE_SESSION_VERSION="6",
+            QT_QPA_PLATFORM="xcb",
+            QT_QUICK_BACKEND="software",
+            QT_XCB_GL_INTEGRATION="none",
+        )
+        os.makedirs(self.env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
+        self.processes.spawn("kded6", ["kded6"], self.env)
+        wait_for(
+            "kded6's StatusNotifierWatcher",
+            lambda: self.host.has_owner("org.kde.StatusNotifierWatcher"),
+            timeout=30,
+        )
+        self.start_tray()
+
+    def stop(self):
+        self.host.close()
+        super().stop()
+
+    def start_tray(self, kind=None):
+        """Starts plasmashell (again) and waits until its tray hosts items."""
+        self.processes.spawn("plasmashell", ["plasmashell", "--no-respawn"], self.env)
+        # The host owns its name first and registers with the watcher after.
+        wait_for(
+            "plasmashell's StatusNotifierItem host",
+            lambda: self.host.host_names() and self.host.host_registered(),
+            timeout=60,
+        )
+
+    def kill_tray(self):
+        """Ends plasmashell as a crash does (SIGKILL); kded6 and its watcher stay."""
+        self.processes.kill("plasmashell")
+        self.processes.stop("plasmashell")

@@ -1,0 +1,92 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Kovra's notification-area icon end to end in KDE Plasma's system tray
+(kded6's StatusNotifierWatcher, plasmashell's tray as the host).
+
+The item carries its title, tool tip and menu; "Visualizza" and "Chiudi" of
+its menu work, "Chiudi" also with the currency table open and a typed rate.
+plasmashell is killed while the window hides behind the item: kded6 keeps
+the watcher and keeps saying a host is registered, only the host's bus name
+loses its owner, and the window is back within a second; plasmashell
+restarts: exactly one item.
+
+Each scenario has its own X server, openbox, session bus, kded6 and
+plasmashell; the program is started from its desktop entry and driven with
+the real pointer (xdotool); the item's menu entries are chosen over D-Bus as
+the tray sends them. Screenshots land in OUT/e2e-screenshots/plasma/.
+
+Usage: plasma_e2e.py --cmake CMAKE --build-dir BUILD --out OUT
+       plasma_e2e.py --installed PREFIX --out OUT
+Exit status: 0 passed, 1 failed, 77 skipped (Plasma or tools missing, outside CI).
+"""
+
+import shutil
+import sys
+
+from harness import SKIP, main
+
+# Plasma is installed only where the real shells are tested (with python3-dbus,
+# which its desktop needs): without it the test is skipped, in CI too.
+if __name__ == "__main__" and (
+    shutil.which("plasmashell") is None or shutil.which("kded6") is None
+):
+    print("SKIP: kded6 or plasmashell is not installed (scripts/shell-deps.txt)")
+    sys.exit(SKIP)
+
+from desktop import wait_single  # noqa: E402
+from plasma_desktop import TOOLS as PLASMA_TOOLS, PlasmaDesktop  # noqa: E402
+from shell_test import ShellTest  # noqa: E402
+from sni_client import WATCHER  # noqa: E402
+
+
+class PlasmaTest(ShellTest):
+    NAME = "plasma"
+    TOOLS = PLASMA_TOOLS + ["convert", "tesseract"]
+
+    def scenarios(self):
+        return [
+            ("item", self.item),
+            ("shell-killed", self.shell_killed),
+        ]
+
+    def item(self):
+        """The item in Plasma's tray; "Visualizza", then "Chiudi" with the table open."""
+        desktop = self.new_desktop(PlasmaDesktop)
+        kovra = self.start("item")
+        self.check(
+            desktop.host.items_of(kovra.pid) == [], 'no item of the program before "SysTray"'
+        )
+        item = self.to_tray_sni(kovra, "item")
+        desktop.host.menu_click(item, "Visualizza")
+        kovra.settle_main('the window back after "Visualizza"')
+        self.check(True, '"Visualizza" of the item gives the window back')
+        self.chiudi_over_table(kovra, b"1999,5", lambda: desktop.host.menu_click(item, "Chiudi"))
+
+    def shell_killed(self):
+        """plasmashell dies; kded6 keeps its watcher: the window is back within
+        a second; plasmashell restarts: exactly one item."""
+        desktop = self.new_desktop(PlasmaDesktop)
+        host = desktop.host
+        kovra = self.start("shell-killed")
+        self.to_tray_sni(kovra, "item")
+        hosts = host.host_names()
+        self.kill_tray(kovra, "plasmashell is killed")
+        self.check(
+            host.has_owner(WATCHER) and host.host_registered(),
+            "kded6 keeps the watcher, which still says a host is registered",
+        )
+        self.check(
+            hosts and not set(hosts) & set(host.host_names()),
+            f"only the host's bus name lost its owner ({hosts})",
+        )
+        desktop.start_tray()
+        wait_single("one item in the restarted shell", lambda: len(host.items_of(kovra.pid)))
+        self.check(True, "plasmashell restarts: exactly one item, the program's")
+        self.shot("shell-restarted")
+        item = self.to_tray_sni(kovra, "item-again")
+        host.menu_click(item, "Chiudi")
+        self.check_ended(kovra, '"Chiudi" in the restarted shell', "after-chiudi")
+
+
+if __name__ == "__main__":
+    sys.exit(main(PlasmaTest))

@@ -1,0 +1,76 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""The steps that the tests of real desktop shells (xfce_e2e.py, plasma_e2e.py)
+share: the program started on the shell's X desktop, "SysTray" into the
+shell's StatusNotifierItem host, the shell killed under a hidden window, and
+"Chiudi" with the currency table open.
+
+A shell's desktop derives from x_desktop.XDesktop and has host (a
+sni_client.SniClient on its bus), start_tray() and kill_tray().
+"""
+
+import time
+
+from desktop import wait_for, wait_steady
+from harness import EndToEnd, snapshot
+from layout import CAPTION, LIRA_CHOSEN, MAIN_MENU
+from program import XKovra
+
+# The hidden window must be back this soon after the shell's tray dies.
+BACK_WITHIN = 1.0
+
+
+class ShellTest(EndToEnd):
+    def start(self, name, **extra_env):
+        """The program in a working directory with both data files, so that it
+        starts without a message; once its first activation ran."""
+        kovra = XKovra(self, self.desktop, self.new_home(name, LIRA_CHOSEN), **extra_env)
+        main = kovra.find_main()
+        wait_for(
+            "the caption of the first activation", lambda: self.desktop.title(main["id"]) == CAPTION
+        )
+        return kovra
+
+    def shown(self, kovra):
+        return self.desktop.viewable(kovra.main["id"])
+
+    def systray(self, kovra):
+        """ "SysTray" with a tray: the window hides."""
+        kovra.open_menu(MAIN_MENU.index("SysTray"), MAIN_MENU)
+        wait_for("the main window to hide", lambda: not self.shown(kovra))
+
+    def to_tray_sni(self, kovra, step):
+        """ "SysTray": the window hides behind exactly one StatusNotifierItem, the
+        program's, with its title, tool tip and menu, and no XEmbed icon."""
+        self.systray(kovra)
+        host = self.desktop.host
+        item = host.wait_item(kovra.pid)
+        # Counted by owner: a shell's own items (Plasma's) are there too.
+        wait_steady("one item of the program", lambda: len(host.items_of(kovra.pid)), 1, settle=0.3)
+        self.check(True, f'"SysTray" registers exactly one item ({item})')
+        self.check_sni_item(host, item)
+        self.shot(step)
+        self.check(not kovra.windows("icon"), "the program docks no XEmbed icon beside its item")
+        return item
+
+    def kill_tray(self, kovra, what):
+        """Kills the shell's tray while the window hides behind its icon: the
+        window is shown again within BACK_WITHIN seconds."""
+        killed = time.monotonic()
+        self.desktop.kill_tray()
+        wait_for("the window to come back", lambda: self.shown(kovra), timeout=5)
+        took = time.monotonic() - killed
+        self.log(f"  the window came back {took:.2f} s after {what}")
+        self.check(took <= BACK_WITHIN, f"{what}: the window is back within {BACK_WITHIN:g} s")
+        self.shot("tray-killed")
+
+    def chiudi_over_table(self, kovra, rate, choose_chiudi):
+        """The currency table open with rate (bytes) typed; choose_chiudi() picks
+        "Chiudi" in the icon's menu: the program ends with 0, the rate saved."""
+        settings = snapshot(kovra.workdir / "money.vlt")
+        kovra.open_menu(MAIN_MENU.index("&Nazioni"), MAIN_MENU)
+        table = kovra.wait_window("the currency table", "dialog", "Nazioni")
+        kovra.edit_rate(table, rate.decode())
+        self.shot("rate-typed")
+        choose_chiudi()
+        self.check_ended(kovra, '"Chiudi"', "after-chiudi")
+        self.check_table_saved(kovra, rate, settings)

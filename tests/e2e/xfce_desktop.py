@@ -1,0 +1,84 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""An X desktop (x_desktop.XDesktop: Xvfb, openbox, a private session bus) whose
+notification area is XFCE's panel: xfce4-panel with nothing but its "systray"
+plugin, which hosts StatusNotifierItems (it owns the watcher too) and docks
+XEmbed icons. Its settings are written beforehand into the desktop's
+XDG_CONFIG_HOME, where xfconfd, started by the session bus, reads them: the
+panel starts as configured, with no first-run dialog.
+"""
+
+import os
+
+from desktop import wait_for
+from sni_client import SniClient
+from x_desktop import TOOLS as X_TOOLS, XDesktop
+
+TOOLS = X_TOOLS + ["xfce4-panel"]
+
+# One panel at the bottom, in the middle, as small as its one plugin.
+PANEL_XML = """<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=10;x=0;y=0"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="length" type="double" value="1"/>
+      <property name="length-adjust" type="bool" value="true"/>
+      <property name="size" type="uint" value="32"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray"/>
+  </property>
+</channel>
+"""
+
+
+class XfceDesktop(XDesktop):
+    """The X desktop with XFCE's panel as its tray, started unless panel is False."""
+
+    def __init__(self, workdir, panel=True):
+        super().__init__(workdir, tray=None)
+        self.host = SniClient(self.bus_address)
+        channels = os.path.join(self.env["XDG_CONFIG_HOME"], "xfce4/xfconf/xfce-perchannel-xml")
+        os.makedirs(channels, exist_ok=True)
+        with open(os.path.join(channels, "xfce4-panel.xml"), "w") as f:
+            f.write(PANEL_XML)
+        if panel:
+            self.start_tray()
+
+    def stop(self):
+        self.host.close()
+        super().stop()
+
+    def start_tray(self, kind=None):
+        """Starts the panel (again) and waits until it hosts both kinds of icons."""
+        self.processes.spawn("panel", ["xfce4-panel", "--disable-wm-check"], self.env)
+        wait_for("the panel's StatusNotifierItem host", self.host.host_registered, timeout=20)
+        wait_for("the panel's XEmbed tray", self.xembed_tray_present, timeout=10)
+        self.panel = self.search(["--onlyvisible", "--class", "^Xfce4-panel$"], "the panel")
+
+    def stop_tray(self):
+        self.processes.stop("panel")
+        self.panel = None
+
+    def kill_tray(self):
+        """Ends the panel as a crash does (SIGKILL), with its plugin's process."""
+        self.processes.kill("panel")
+        self.stop_tray()
+
+    def inside_panel(self, window):
+        """Whether window is shown within the panel: an XEmbed icon docked there."""
+        info, panel = self.info(window), self.info(self.panel) if self.panel else None
+        return bool(
+            info
+            and panel
+            and info["viewable"]
+            and panel["x"] <= info["x"] < panel["x"] + panel["w"]
+            and panel["y"] <= info["y"] < panel["y"] + panel["h"]
+        )
