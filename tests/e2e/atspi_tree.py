@@ -17,6 +17,10 @@ from gi.repository import Atspi, GLib
 
 LIMIT = 1000  # objects in one program's windows, at most
 
+# Newer libatspi (Debian unstable) names some roles anew, a push button as a
+# "button": the tests use the names of Debian 12 and 13 on every release.
+ROLE_NAMES = {Atspi.Role.PUSH_BUTTON: "push button"}
+
 
 def _nick(value):
     return value.value_nick
@@ -26,7 +30,7 @@ def read(accessible):
     """One object's own data, as accessibility.Node takes it."""
     node = {
         "path": accessible.path,
-        "role": Atspi.role_get_name(accessible.getRole()),
+        "role": ROLE_NAMES.get(accessible.getRole(), Atspi.role_get_name(accessible.getRole())),
         "name": accessible.name or "",
         "description": accessible.description or "",
         "states": sorted(_nick(state) for state in accessible.getState().getStates()),
