@@ -33,12 +33,12 @@ echo "== hardening-check"
 # says "unknown", which is not a failure.
 # Branch protection (BTI, PAC) exists on arm64 only; newer hardening-check asks
 # for it on every architecture unless told not to.
-# It still prints the line of a feature it was told not to ask for. (No grep -q
-# after a pipe: with pipefail, the writer it cuts short would fail the test.)
+# It still prints the line of a feature it was told not to ask for. (Its --help
+# exits with a failure status.)
 check_options=()
 unasked='^$'
-if [ "$(dpkg --print-architecture)" != arm64 ] &&
-    hardening-check --help 2>&1 | grep -- --nobranchprotection >/dev/null; then
+help=$(hardening-check --help 2>&1 || true)
+if [ "$(dpkg --print-architecture)" != arm64 ] && grep -q -- --nobranchprotection <<<"$help"; then
     check_options+=(--nobranchprotection)
     unasked='^ Branch Protection:'
 fi
