@@ -4,25 +4,32 @@
 # whole test suite through CTest (widget tests on Qt's offscreen platform, the
 # end-to-end tests on desktops they start themselves).
 #
-# Usage: scripts/test.sh [--shells] [--install-only]
+# Usage: scripts/test.sh [--shells] [--install-only] [--except REGEX]
 #   --shells        also install the desktop shells of scripts/shell-deps.txt,
 #                   so that the tray tests on those shells run instead of
 #                   being skipped
 #   --install-only  install what the tests need, and stop there
+#   --except REGEX  leave out the CTest tests whose names match REGEX
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 shells=false
 install_only=false
-for option; do
-    case $option in
+left_out=()
+while [ $# -gt 0 ]; do
+    case $1 in
     --shells) shells=true ;;
     --install-only) install_only=true ;;
+    --except)
+        left_out=(-E "$2")
+        shift
+        ;;
     *)
-        echo "usage: $0 [--shells] [--install-only]" >&2
+        echo "usage: $0 [--shells] [--install-only] [--except REGEX]" >&2
         exit 2
         ;;
     esac
+    shift
 done
 
 mapfile -t packages < scripts/build-deps.txt
@@ -37,4 +44,4 @@ $install_only && exit 0
 
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DKOVRA_WERROR=ON
 cmake --build build/test -j"$(nproc)"
-QT_QPA_PLATFORM=offscreen ctest --test-dir build/test --output-on-failure -j"$(nproc)"
+QT_QPA_PLATFORM=offscreen ctest --test-dir build/test --output-on-failure -j"$(nproc)" "${left_out[@]}"
