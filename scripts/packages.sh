@@ -14,6 +14,7 @@ done
 echo "Installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -q
-$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+# Other runs of this script may install at the same moment (CI prepares its
+# chroots while it tests here), and apt serves one at a time: they take turns.
+$sudo env DEBIAN_FRONTEND=noninteractive flock /var/lib/apt/kovra-packages.lock sh -c \
+    'apt-get update -q && apt-get install -y -q --no-install-recommends "$@"' sh "${missing[@]}"
