@@ -15,7 +15,7 @@ import time
 from desktop import wait_for
 from harness import EndToEnd, snapshot
 from layout import CAPTION, LIRA_CHOSEN, MAIN_MENU
-from program import XKovra
+from program import Kovra
 
 # The hidden window must be back this soon after the shell's tray dies.
 BACK_WITHIN = 1.0
@@ -25,7 +25,7 @@ class ShellTest(EndToEnd):
     def start(self, name, **extra_env):
         """The program in a working directory with both data files, so that it
         starts without a message; once its first activation ran."""
-        kovra = XKovra(self, self.desktop, self.new_home(name, LIRA_CHOSEN), **extra_env)
+        kovra = Kovra(self, self.desktop, self.new_home(name, LIRA_CHOSEN), **extra_env)
         main = kovra.find_main()
         wait_for(
             "the caption of the first activation", lambda: self.desktop.title(main["id"]) == CAPTION
@@ -64,8 +64,7 @@ class ShellTest(EndToEnd):
         """The currency table open with rate (bytes) typed; choose_chiudi() picks
         "Chiudi" in the icon's menu: the program ends with 0, the rate saved."""
         settings = snapshot(kovra.workdir / "money.vlt")
-        kovra.open_menu(MAIN_MENU.index("&Nazioni"), MAIN_MENU)
-        table = kovra.wait_window("the currency table", "dialog", "Nazioni")
+        table = kovra.open_table()
         kovra.edit_rate(table, rate.decode())
         self.shot("rate-typed")
         choose_chiudi()

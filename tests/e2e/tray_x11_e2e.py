@@ -161,8 +161,7 @@ class TrayTest(ShellTest):
         self.to_tray(kovra)
         self.choose(kovra, self.tray_menu(kovra, "tray-menu"), "Visualizza")
         self.check_normal(kovra)
-        kovra.open_menu(MAIN_MENU.index("&Nazioni"), MAIN_MENU)
-        table = kovra.wait_window("the currency table", "dialog", "Nazioni")
+        table = kovra.open_table()
         kovra.edit_rate(table, "1999,5")
         self.shot("rate-edited")
         self.chiudi_ends(kovra, self.tray_menu(kovra, "tray-menu-over-table"))
@@ -378,8 +377,7 @@ class TrayTest(ShellTest):
         """The currency table open with an edited rate: the menu still works,
         and "Chiudi" ends the program with the table's rates saved."""
         desktop, sni = self.desktop, self.desktop.sni
-        kovra.open_menu(MAIN_MENU.index("&Nazioni"), MAIN_MENU)
-        table = kovra.wait_window("the currency table", "dialog", "Nazioni")
+        table = kovra.open_table()
         kovra.edit_rate(table, "2100")
         sni.menu_click(item, "Visualizza")
         wait_for(
