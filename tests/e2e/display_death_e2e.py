@@ -17,7 +17,7 @@ import sys
 
 
 from harness import EndToEnd, main, snapshot
-from layout import CAPTION, LIRA_CHOSEN
+from layout import LIRA_CHOSEN
 from program import Kovra
 from sway_desktop import TOOLS as SWAY_TOOLS
 from x_desktop import TOOLS as X_TOOLS
@@ -42,7 +42,7 @@ class DisplayDeathTest(EndToEnd):
         rate (bytes) typed over the Lira's rate; money.vlt's snapshot."""
         kovra = Kovra(self, self.desktop, self.new_home(name, LIRA_CHOSEN))
         kovra.find_main()
-        kovra.wait_window("the caption of the first activation", title=CAPTION)
+        kovra.wait_activated()
         settings = snapshot(kovra.workdir / "money.vlt")
         kovra.edit_rate(kovra.open_table(), rate.decode())
         self.shot("rate-typed")

@@ -25,7 +25,6 @@ from harness import EndToEnd, main, snapshot
 from layout import (
     ABOUT_CLIENT,
     ABOUT_OK,
-    CAPTION,
     DEFAULT_RATES,
     ED_DECIMALI,
     HELP_MENU,
@@ -274,10 +273,8 @@ class DesktopTest(EndToEnd):
         settings = home / ".local/share/kovra/money.vlt"
         saved = snapshot(settings)
         kovra = Kovra(self, self.desktop, home)
-        main = kovra.find_main()
-        wait_for(
-            "the caption of the first activation", lambda: self.desktop.title(main["id"]) == CAPTION
-        )
+        kovra.find_main()
+        kovra.wait_activated()
         self.shot("second-start")
         self.check(not kovra.windows("dialog"), "a start with the files shows no message")
         self.about_box(kovra)
@@ -372,9 +369,7 @@ class DesktopTest(EndToEnd):
             f"(reads {self.desktop.title(main['id'])!r})",
         )
         kovra.dismiss_box(box)
-        wait_for(
-            "the caption of the first activation", lambda: self.desktop.title(main["id"]) == CAPTION
-        )
+        kovra.wait_activated()
         self.desktop.activate(main["id"])
         self.desktop.key("alt+F4")
         self.check(kovra.wait_exit() == 0, "closed by its title bar after the error")

@@ -8,7 +8,8 @@ places of the layout (layout.Control) elsewhere. What differs between window
 systems is a small object: XWindows reads the program's windows from the X
 server, with their kinds (main, dialog, popup, icon), and opens its menus with
 the pointer; SwayWindows reads them from sway's tree, where only their titles
-tell them apart, and opens the menus with the keyboard (Alt+M).
+tell them apart, and opens the menus with the keyboard (Alt+M): a menu bar's
+pop-ups are not in sway's tree, so there is no place of theirs to click.
 """
 
 import os
@@ -50,6 +51,9 @@ class XWindows:
         return window["x"], window["y"], window["w"], window["h"]
 
     place = content
+
+    def title(self, window):
+        return self.desktop.title(window["id"])
 
     def activate(self, window):
         self.desktop.activate(window["id"])
@@ -109,6 +113,9 @@ class SwayWindows:
     @staticmethod
     def place(window):
         return window["rect"], window["window_rect"]
+
+    def title(self, window):
+        return (self.current(window) or {}).get("name")
 
     def activate(self, window):
         self.desktop.swaymsg(f"[con_id={window['id']}]", "focus")
@@ -244,6 +251,13 @@ class Kovra:
         self.main = self.wait_window("the main window", **self.screen.MAIN)
         self.menu_height = self.content(self.main)[3] - MAIN_CLIENT[1] * self.scale
         return self.main
+
+    def wait_activated(self):
+        """Waits until the first activation has set the main window's caption."""
+        wait_for(
+            "the caption of the first activation",
+            lambda: self.screen.title(self.main) == CAPTION,
+        )
 
     def settle_main(self, what):
         """Waits until the main window is shown and stays in one place (window

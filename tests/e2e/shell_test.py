@@ -14,7 +14,7 @@ import time
 
 from desktop import wait_for
 from harness import EndToEnd, snapshot
-from layout import CAPTION, LIRA_CHOSEN, MAIN_MENU
+from layout import LIRA_CHOSEN, MAIN_MENU
 from program import Kovra
 
 # The hidden window must be back this soon after the shell's tray dies.
@@ -26,10 +26,8 @@ class ShellTest(EndToEnd):
         """The program in a working directory with both data files, so that it
         starts without a message; once its first activation ran."""
         kovra = Kovra(self, self.desktop, self.new_home(name, LIRA_CHOSEN), **extra_env)
-        main = kovra.find_main()
-        wait_for(
-            "the caption of the first activation", lambda: self.desktop.title(main["id"]) == CAPTION
-        )
+        kovra.find_main()
+        kovra.wait_activated()
         return kovra
 
     def shown(self, kovra):

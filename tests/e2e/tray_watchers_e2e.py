@@ -28,7 +28,7 @@ from pathlib import Path
 
 from desktop import wait_for, wait_steady
 from harness import EndToEnd, main
-from layout import CAPTION, LIRA_CHOSEN, MAIN_MENU, ST_DISPLAY, TRAY_MENU
+from layout import LIRA_CHOSEN, MAIN_MENU, ST_DISPLAY, TRAY_MENU
 from program import Kovra
 from screen import region_signature
 from x_desktop import TOOLS as X_TOOLS
@@ -80,10 +80,8 @@ class TrayWatchersTest(EndToEnd):
 
     def start(self, name):
         kovra = Kovra(self, self.desktop, self.new_home(name, LIRA_CHOSEN))
-        main = kovra.find_main()
-        wait_for(
-            "the caption of the first activation", lambda: self.desktop.title(main["id"]) == CAPTION
-        )
+        kovra.find_main()
+        kovra.wait_activated()
         return kovra
 
     def state(self, kovra):
