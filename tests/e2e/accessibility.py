@@ -106,11 +106,12 @@ class Application:
         wait_for(f"{name} on the accessibility bus", app.windows, timeout)
         return app
 
-    def windows(self):
-        """The trees of the program's top-level windows; None while it has none."""
+    def windows(self, showing=False):
+        """The trees of the program's top-level windows (only what shows, if
+        showing); None while it has none."""
         env = dict(os.environ, AT_SPI_BUS_ADDRESS=self.address)
         reading = subprocess.run(
-            [sys.executable, "-B", READER, self.name],
+            [sys.executable, "-B", READER, self.name, *(["--showing"] if showing else [])],
             env=env,
             capture_output=True,
             text=True,

@@ -7,7 +7,7 @@ The shell runs on a private session bus and a private system bus of its own
 systemd seats). Its settings come from GLib's keyfile backend in the desktop's
 home, written before the shell starts: the extension on (or off, to try a
 host that comes later), accessibility on, so that the shell's own menus can
-be read over AT-SPI (gnome_atspi.py, run in a process per query), no welcome
+be read over AT-SPI (accessibility.py, in a process per reading), no welcome
 dialog. The shell starts in the overview; Escape leaves it.
 
 The items registered with the extension's watcher are read as on every
@@ -15,13 +15,11 @@ desktop, by sni.SniBus (self.sni). The shell can be killed and started again
 while the desktop runs.
 """
 
-import json
 import os
-import subprocess
-import sys
 import tempfile
 import time
 
+from accessibility import Application
 from desktop import Failure, start_session_bus, wait_for, wait_steady
 from sni import SniBus
 from x_desktop import XDesktop
@@ -32,7 +30,8 @@ EXTENSION = "ubuntu-appindicators@ubuntu.com"
 SHELL_OBJECT = ("org.gnome.Shell", "/org/gnome/Shell")
 # What the shell logs once its start-up animation has ended.
 STARTED = "GNOME Shell started at"
-ATSPI_QUERY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "gnome_atspi.py")
+# Where the session's accessibility bus is told (at-spi-bus-launcher).
+ACCESSIBILITY_BUS = ("org.a11y.Bus", "/org/a11y/bus")
 
 # Everyone may own names and talk to everyone: only the shell and the test use it.
 _SYSTEM_BUS_CONFIG = """<!DOCTYPE busconfig
@@ -56,6 +55,7 @@ class GnomeDesktop(XDesktop):
     def __init__(self, workdir, size=(1280, 800), extension=True):
         self.extension = extension
         self.shell_started = None
+        self.atspi = None  # the shell on the accessibility bus, once read
         super().__init__(workdir, size=size, tray=None)
 
     def _start(self, accessibility):
@@ -163,23 +163,22 @@ class GnomeDesktop(XDesktop):
 
     # --- the shell's own interface, read over AT-SPI --------------------------
 
-    def accessibles(self):
-        """The shell's showing accessibles: name, role and extents on the screen."""
-        result = subprocess.run(
-            [sys.executable, "-B", ATSPI_QUERY],
-            env=self.env,
-            capture_output=True,
-            text=True,
-            timeout=30,
-        )
-        if result.returncode != 0:
-            raise Failure(f"reading the shell over AT-SPI failed: {result.stderr.strip()[-500:]}")
-        return json.loads(result.stdout)
-
     def find_accessibles(self, names, role):
-        """The showing accessibles of role with one of names, by name."""
-        return {
-            a["name"]: a
-            for a in self.accessibles()
-            if a["name"] in names and a["role"] == role and a["w"] > 0
-        }
+        """The shell's showing objects of role named one of names, by name, with
+        their places on the screen (x, y, w, h)."""
+        if self.atspi is None:
+            (address,) = self.sni.bus.call(*ACCESSIBILITY_BUS, "org.a11y.Bus", "GetAddress")
+            self.atspi = Application(address, SHELL)
+        found = {}
+        for tree in self.atspi.windows(showing=True) or []:
+            for node in tree:
+                name = node.name or (label_of(node) if node.role == "menu item" else "")
+                if name in names and node.role == role and node.extents and node.extents[2] > 0:
+                    found[name] = dict(zip("xywh", node.extents))
+        return found
+
+
+def label_of(item):
+    """The text of the label a shell menu item shows: the item itself has no name."""
+    labels = [child.name for child in item.children if child.role == "label" and child.name]
+    return labels[0] if labels else ""
