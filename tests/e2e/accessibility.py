@@ -106,11 +106,12 @@ class Application:
         wait_for(f"{name} on the accessibility bus", app.windows, timeout)
         return app
 
-    def windows(self):
-        """The trees of the program's top-level windows; None while it has none."""
+    def windows(self, showing=False):
+        """The trees of the program's top-level windows (only what shows, if
+        showing); None while it has none."""
         env = dict(os.environ, AT_SPI_BUS_ADDRESS=self.address)
         reading = subprocess.run(
-            [sys.executable, "-B", READER, self.name],
+            [sys.executable, "-B", READER, self.name, *(["--showing"] if showing else [])],
             env=env,
             capture_output=True,
             text=True,
@@ -121,16 +122,17 @@ class Application:
         trees = json.loads(reading.stdout)
         return None if trees is None else [Node.from_json(tree) for tree in trees]
 
-    def window(self, name, role, timeout=10):
-        """The tree of the program's top-level window of that role and name, once it shows."""
+    def window(self, name, role=None, timeout=10):
+        """The tree of the program's top-level window of that name (and role,
+        unless None), once it shows."""
 
         def shown():
             for tree in self.windows() or []:
-                if tree.name == name and tree.role == role and "showing" in tree.states:
+                if tree.name == name and role in (None, tree.role) and "showing" in tree.states:
                     return tree
             return None
 
-        return wait_for(f'the {role} "{name}" on the accessibility bus', shown, timeout)
+        return wait_for(f'the window "{name}" on the accessibility bus', shown, timeout)
 
 
 def find(tree, role=None, name=None):

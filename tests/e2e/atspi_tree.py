@@ -2,8 +2,10 @@
 """Prints, as JSON, the top-level windows of one program on an accessibility
 bus, each with every object below it, as a screen reader reads them (pyatspi).
 
-Run as `python3 atspi_tree.py PROGRAM`, with AT_SPI_BUS_ADDRESS naming the
-bus; prints null while no program of that name shows a window. libatspi keeps
+Run as `python3 atspi_tree.py PROGRAM [--showing]`, with AT_SPI_BUS_ADDRESS
+naming the bus; prints null while no program of that name shows a window.
+--showing reads only the objects that show, and what shows below them: for a
+desktop shell, whose hidden objects are many. libatspi keeps
 one connection and a cache of objects for the life of its process, so each
 reading runs in a process of its own (accessibility.py starts it): every
 desktop of a test has its own accessibility bus.
@@ -53,28 +55,37 @@ def read(accessible):
     return node
 
 
-def walk(accessible, count):
-    """The tree of accessible and all below it; count holds the objects read so far."""
+def shown(accessible, showing):
+    return accessible is not None and (
+        not showing or accessible.getState().contains(pyatspi.STATE_SHOWING)
+    )
+
+
+def walk(accessible, count, showing):
+    """The tree of accessible and all below it (that shows, if showing); count
+    holds the objects read so far."""
     count[0] += 1
     if count[0] > LIMIT:
         raise SystemExit(f"more than {LIMIT} objects in the program's windows")
     node = read(accessible)
-    node["children"] = [walk(child, count) for child in accessible if child is not None]
+    node["children"] = [
+        walk(child, count, showing) for child in accessible if shown(child, showing)
+    ]
     return node
 
 
-def windows(program):
+def windows(program, showing=False):
     """The trees of the windows of the registered program named program, or
     None while it has none (not started yet, or going away)."""
     for app in pyatspi.Registry.getDesktop(0):
         try:
             if app is not None and app.name == program and app.childCount > 0:
                 count = [0]
-                return [walk(window, count) for window in app if window is not None]
+                return [walk(window, count, showing) for window in app if shown(window, showing)]
         except GLib.Error:  # a program that is going away answers with an error
             continue
     return None
 
 
 if __name__ == "__main__":
-    print(json.dumps(windows(sys.argv[1])))
+    print(json.dumps(windows(sys.argv[1], showing="--showing" in sys.argv[2:])))

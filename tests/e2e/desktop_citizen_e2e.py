@@ -27,6 +27,7 @@ from accessibility import Application, find, find_one
 from desktop import Failure, wait_for
 from harness import EndToEnd, main
 from layout import (
+    APPLICATION,
     CAPTION,
     CURRENCIES,
     DEFAULT_RATE_LINES,
@@ -36,15 +37,14 @@ from layout import (
     LIRA_CHOSEN,
     MAIN_MENU,
     MENU_BAR,
+    SB_CLEAR,
     SB_CONV1,
     rates_file,
 )
-from program import XKovra
+from program import Kovra
 from screen import text_in
 from x_desktop import ACCESSIBILITY_TOOLS, TOOLS as X_TOOLS
 
-# The name the program registers under on the accessibility bus.
-APPLICATION = "Kovra"
 # Roles of controls a user acts on: each must carry a name.
 CONTROL_ROLES = {
     "push button",
@@ -144,7 +144,7 @@ class DesktopCitizenTest(EndToEnd):
         starts without a message, on a desktop with the accessibility bus on;
         its main window's tree once the first activation ran."""
         self.new_desktop("x", tray=None, accessibility=True)
-        kovra = XKovra(self, self.desktop, self.new_home(name, LIRA_CHOSEN))
+        kovra = Kovra(self, self.desktop, self.new_home(name, LIRA_CHOSEN))
         kovra.find_main()
         self.app = Application.wait(self.desktop.accessibility, APPLICATION)
         return kovra, self.main_window()
@@ -317,7 +317,7 @@ class DesktopCitizenTest(EndToEnd):
         )
         self.check_all_named(table, "currency table with a named free row")
         self.keys(window, "alt+F4")
-        kovra.wait_gone("the currency table", window["id"])
+        kovra.wait_gone("the currency table", window)
 
     @staticmethod
     def table_rows(table):
@@ -346,7 +346,7 @@ class DesktopCitizenTest(EndToEnd):
         )
         self.check_shown(shot, find(about, "label") + find(about, "push button"), "about box")
         self.keys(window, "Return")
-        kovra.wait_gone("the about box", window["id"])
+        kovra.wait_gone("the about box", window)
         self.check(True, "Return closes the about box")
 
     # --- Scenario 2: a selection with the keyboard alone ----------------------
@@ -389,7 +389,7 @@ class DesktopCitizenTest(EndToEnd):
         )
 
         self.keys(window, "alt+F4")
-        kovra.wait_gone("the currency table", window["id"])
+        kovra.wait_gone("the currency table", window)
         rates = (kovra.workdir / "nazioni.vlt").read_bytes()
         lines = list(DEFAULT_RATE_LINES)
         lines[CURRENCIES.index("Yen")] = YEN_RATE.encode()
@@ -467,8 +467,7 @@ class DesktopCitizenTest(EndToEnd):
         )
 
         # The lower display empty: "C" clears both, the upper one is typed again.
-        clear = find_one(tree, "push button", "C")
-        self.desktop.click(*centre(clear.extents))
+        kovra.click_main(SB_CLEAR)
         self.wait_displays("", "")
         for _ in range(2):
             self.focus_moves(kovra.main, "shift+Tab", self.main_window, "to the upper display")
@@ -528,7 +527,7 @@ class DesktopCitizenTest(EndToEnd):
             f'the context menu of {what} has one entry, "Copia" ' f"(read: {said!r})",
         )
         self.desktop.key("Down", "Return")
-        kovra.wait_gone("the context menu", popup["id"])
+        kovra.wait_gone("the context menu", popup)
         self.check_clipboard(expected, f'"Copia" copies {what}')
 
 

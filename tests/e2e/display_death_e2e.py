@@ -15,10 +15,10 @@ Exit status: 0 passed, 1 failed, 77 skipped (tools missing, outside CI).
 
 import sys
 
-from desktop import wait_for
+
 from harness import EndToEnd, main, snapshot
-from layout import CAPTION, LIRA_CHOSEN, MAIN_MENU
-from program import WaylandKovra, XKovra
+from layout import LIRA_CHOSEN
+from program import Kovra
 from sway_desktop import TOOLS as SWAY_TOOLS
 from x_desktop import TOOLS as X_TOOLS
 
@@ -37,29 +37,25 @@ class DisplayDeathTest(EndToEnd):
         self.check(status != 0, f"the program ends when {server} dies (status {status})")
         self.check_table_saved(kovra, rate, settings, ended_by=f"{server} dying")
 
+    def rate_typed(self, name, rate):
+        """The program started with both data files, the currency table open and
+        rate (bytes) typed over the Lira's rate; money.vlt's snapshot."""
+        kovra = Kovra(self, self.desktop, self.new_home(name, LIRA_CHOSEN))
+        kovra.find_main()
+        kovra.wait_activated()
+        settings = snapshot(kovra.workdir / "money.vlt")
+        kovra.edit_rate(kovra.open_table(), rate.decode())
+        self.shot("rate-typed")
+        return kovra, settings
+
     def x_server_dies(self):
         self.new_desktop("x", tray=None)
-        kovra = XKovra(self, self.desktop, self.new_home("x-server", LIRA_CHOSEN))
-        main_window = kovra.find_main()
-        wait_for(
-            "the caption of the first activation",
-            lambda: self.desktop.title(main_window["id"]) == CAPTION,
-        )
-        settings = snapshot(kovra.workdir / "money.vlt")
-        kovra.open_menu(MAIN_MENU.index("&Nazioni"), MAIN_MENU)
-        table = kovra.wait_window("the currency table", "dialog", "Nazioni")
-        kovra.edit_rate(table, "1999,5")
-        self.shot("rate-typed")
+        kovra, settings = self.rate_typed("x-server", b"1999,5")
         self.check_rates_kept(kovra, "Xvfb", b"1999,5", settings)
 
     def sway_dies(self):
         self.new_desktop("sway")
-        kovra = WaylandKovra(self, self.desktop, self.new_home("sway", LIRA_CHOSEN))
-        kovra.find_main()
-        settings = snapshot(kovra.workdir / "money.vlt")
-        table = kovra.open_table()
-        kovra.type_rate(table, "2100")
-        self.shot("rate-typed")
+        kovra, settings = self.rate_typed("sway", b"2100")
         self.check_rates_kept(kovra, "sway", b"2100", settings)
 
 

@@ -7,34 +7,31 @@ The shell runs on a private session bus and a private system bus of its own
 systemd seats). Its settings come from GLib's keyfile backend in the desktop's
 home, written before the shell starts: the extension on (or off, to try a
 host that comes later), accessibility on, so that the shell's own menus can
-be read over AT-SPI (gnome_atspi.py, run in a process per query), no welcome
+be read over AT-SPI (accessibility.py, in a process per reading), no welcome
 dialog. The shell starts in the overview; Escape leaves it.
 
-The items registered with the extension's watcher are read with python3-dbus.
-The shell can be killed and started again while the desktop runs.
+The items registered with the extension's watcher are read as on every
+desktop, by sni.SniBus (self.sni). The shell can be killed and started again
+while the desktop runs.
 """
 
-import json
 import os
-import subprocess
-import sys
 import tempfile
 import time
 
-import dbus
-
+from accessibility import Application
 from desktop import Failure, start_session_bus, wait_for, wait_steady
+from sni import SniBus
 from x_desktop import XDesktop
 
 SHELL = "gnome-shell"
 EXTENSION = "ubuntu-appindicators@ubuntu.com"
-WATCHER = "org.kde.StatusNotifierWatcher"
-WATCHER_PATH = "/StatusNotifierWatcher"
-ITEM_INTERFACE = "org.kde.StatusNotifierItem"
-PROPERTIES = "org.freedesktop.DBus.Properties"
+# The shell's own D-Bus object.
+SHELL_OBJECT = ("org.gnome.Shell", "/org/gnome/Shell")
 # What the shell logs once its start-up animation has ended.
 STARTED = "GNOME Shell started at"
-ATSPI_QUERY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "gnome_atspi.py")
+# Where the session's accessibility bus is told (at-spi-bus-launcher).
+ACCESSIBILITY_BUS = ("org.a11y.Bus", "/org/a11y/bus")
 
 # Everyone may own names and talk to everyone: only the shell and the test use it.
 _SYSTEM_BUS_CONFIG = """<!DOCTYPE busconfig
@@ -58,6 +55,7 @@ class GnomeDesktop(XDesktop):
     def __init__(self, workdir, size=(1280, 800), extension=True):
         self.extension = extension
         self.shell_started = None
+        self.atspi = None  # the shell on the accessibility bus, once read
         super().__init__(workdir, size=size, tray=None)
 
     def _start(self, accessibility):
@@ -88,7 +86,7 @@ class GnomeDesktop(XDesktop):
         self.env["DBUS_SYSTEM_BUS_ADDRESS"] = f"unix:path={system_bus}"
         self.bus_address = start_session_bus(self.processes, self.workdir, self.env)
         self.env["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address
-        self.bus = dbus.bus.BusConnection(self.bus_address)
+        self.sni = SniBus(self.bus_address)
         self.start_shell()
 
     def click(self, x, y, button=1, count=1):
@@ -112,12 +110,6 @@ class GnomeDesktop(XDesktop):
                 "enable-animations=false\n"
             )
 
-    def stop(self):
-        if getattr(self, "bus", None) is not None:
-            self.bus.close()
-            self.bus = None
-        super().stop()
-
     # --- the shell ------------------------------------------------------------
 
     def start_shell(self):
@@ -129,7 +121,7 @@ class GnomeDesktop(XDesktop):
         self.processes.spawn(SHELL, [SHELL, "--x11", "--sm-disable"], self.env)
         wait_for("GNOME Shell's start", lambda: self._started(starts), timeout=90, interval=0.2)
         if self.extension:
-            wait_for("the extension's watcher and host", self.host_registered, timeout=30)
+            wait_for("the extension's watcher and host", self.sni.host_registered, timeout=30)
         wait_for("the shell to leave the overview", self._leave_overview, timeout=30, interval=0.5)
         wait_steady("the overview gone", self._overview_active, False, settle=1.0)
         self.shell_started = time.monotonic() - started
@@ -142,10 +134,7 @@ class GnomeDesktop(XDesktop):
         return self.processes.log(SHELL).count(STARTED) > starts
 
     def _overview_active(self):
-        shell = self.bus.get_object("org.gnome.Shell", "/org/gnome/Shell", introspect=False)
-        return bool(
-            shell.Get("org.gnome.Shell", "OverviewActive", dbus_interface=PROPERTIES, timeout=5)
-        )
+        return self.sni.bus.get(*SHELL_OBJECT, "org.gnome.Shell", "OverviewActive")
 
     def _leave_overview(self):
         """Escape while the overview shows; whether it is gone."""
@@ -154,79 +143,42 @@ class GnomeDesktop(XDesktop):
         self.key("Escape")
         return False
 
-    def kill_shell(self):
+    def kill_tray(self):
         """SIGKILL to the shell, as a crash ends it."""
         self.processes.kill(SHELL)
 
     def enable_extension(self):
         """Turns the extension on in the running shell, as the Extensions
         program does, and waits for its watcher."""
-        shell = self.bus.get_object("org.gnome.Shell", "/org/gnome/Shell")
-        shell.EnableExtension(EXTENSION, dbus_interface="org.gnome.Shell.Extensions", timeout=10)
+        self.sni.bus.call(
+            *SHELL_OBJECT,
+            "org.gnome.Shell.Extensions",
+            "EnableExtension",
+            "s",
+            EXTENSION,
+            timeout=10,
+        )
         self.extension = True
-        wait_for("the extension's watcher and host", self.host_registered, timeout=30)
-
-    # --- the watcher and its items --------------------------------------------
-
-    def _watcher(self, name):
-        watcher = self.bus.get_object(WATCHER, WATCHER_PATH, introspect=False)
-        return watcher.Get(WATCHER, name, dbus_interface=PROPERTIES, timeout=2)
-
-    def host_registered(self):
-        try:
-            return bool(self._watcher("IsStatusNotifierHostRegistered"))
-        except dbus.DBusException:
-            return False
-
-    def items(self):
-        """The registered items as (bus name, object path); the extension lists
-        them as "NAME@PATH", other watchers as "NAME/PATH"."""
-        try:
-            entries = self._watcher("RegisteredStatusNotifierItems")
-        except dbus.DBusException:
-            return []
-        items = []
-        for entry in entries:
-            name, at, path = str(entry).partition("@")
-            if not at:
-                name, slash, path = str(entry).partition("/")
-                path = "/" + path if slash else "/StatusNotifierItem"
-            items.append((name, path))
-        return items
-
-    def item_owner_pid(self, item):
-        try:
-            return int(
-                self.bus.get_object(
-                    "org.freedesktop.DBus", "/org/freedesktop/DBus"
-                ).GetConnectionUnixProcessID(item[0], dbus_interface="org.freedesktop.DBus")
-            )
-        except dbus.DBusException:
-            return None
-
-    def item_properties(self, item):
-        proxy = self.bus.get_object(item[0], item[1], introspect=False)
-        return proxy.GetAll(ITEM_INTERFACE, dbus_interface=PROPERTIES, timeout=5)
+        wait_for("the extension's watcher and host", self.sni.host_registered, timeout=30)
 
     # --- the shell's own interface, read over AT-SPI --------------------------
 
-    def accessibles(self):
-        """The shell's showing accessibles: name, role and extents on the screen."""
-        result = subprocess.run(
-            [sys.executable, "-B", ATSPI_QUERY],
-            env=self.env,
-            capture_output=True,
-            text=True,
-            timeout=30,
-        )
-        if result.returncode != 0:
-            raise Failure(f"reading the shell over AT-SPI failed: {result.stderr.strip()[-500:]}")
-        return json.loads(result.stdout)
-
     def find_accessibles(self, names, role):
-        """The showing accessibles of role with one of names, by name."""
-        return {
-            a["name"]: a
-            for a in self.accessibles()
-            if a["name"] in names and a["role"] == role and a["w"] > 0
-        }
+        """The shell's showing objects of role named one of names, by name, with
+        their places on the screen (x, y, w, h)."""
+        if self.atspi is None:
+            (address,) = self.sni.bus.call(*ACCESSIBILITY_BUS, "org.a11y.Bus", "GetAddress")
+            self.atspi = Application(address, SHELL)
+        found = {}
+        for tree in self.atspi.windows(showing=True) or []:
+            for node in tree:
+                name = node.name or (label_of(node) if node.role == "menu item" else "")
+                if name in names and node.role == role and node.extents and node.extents[2] > 0:
+                    found[name] = dict(zip("xywh", node.extents))
+        return found
+
+
+def label_of(item):
+    """The text of the label a shell menu item shows: the item itself has no name."""
+    labels = [child.name for child in item.children if child.role == "label" and child.name]
+    return labels[0] if labels else ""

@@ -21,24 +21,20 @@ Exit status: 0 passed, 1 failed, 77 skipped (GNOME Shell or the extension
 missing, as on Debian 12, where the shell tests do not run).
 """
 
-import os
-import shutil
 import sys
-import time
 
 from desktop import wait_for, wait_single
-from harness import SKIP, EndToEnd, main, snapshot
-from layout import CAPTION, LIRA_CHOSEN, MAIN_MENU, TITLE, TOOL_TIP, TRAY_MENU
-from program import XKovra
+from gnome_desktop import EXTENSION, GnomeDesktop
+from harness import main
+from layout import MAIN_MENU, TITLE, TRAY_MENU
+from shell_test import ShellTest
 from x_desktop import TOOLS as X_TOOLS
 
 
-# Debian's AppIndicator extension.
-EXTENSION_DIR = "/usr/share/gnome-shell/extensions/ubuntu-appindicators@ubuntu.com"
-
-
-class GnomeX11Test(EndToEnd):
+class GnomeX11Test(ShellTest):
     NAME = "gnome-x11"
+    # Debian's AppIndicator extension too.
+    SHELL = ["gnome-shell", f"/usr/share/gnome-shell/extensions/{EXTENSION}"]
     TOOLS = [t for t in X_TOOLS if t not in ("openbox", "xmessage")] + ["gnome-shell", "tesseract"]
 
     def scenarios(self):
@@ -51,23 +47,13 @@ class GnomeX11Test(EndToEnd):
     # --- steps ----------------------------------------------------------------
 
     def desktop_with_shell(self, extension=True):
-        desktop = self.new_gnome_desktop(extension)
+        desktop = self.new_desktop(GnomeDesktop, extension=extension)
         self.log(f"  GNOME Shell ready {desktop.shell_started:.1f} s after its start")
         return desktop
 
-    def new_gnome_desktop(self, extension):
-        workdir = self.area / f"desktop-{self.scenario_name}-{len(self.desktops) + 1}"
-        self.desktop = gnome_desktop.GnomeDesktop(workdir, extension=extension)
-        self.desktops.append(self.desktop)
-        return self.desktop
-
     def start(self, name):
-        kovra = XKovra(self, self.desktop, self.new_home(name, LIRA_CHOSEN))
+        kovra = super().start(name)
         self.place_main(kovra)
-        wait_for(
-            "the caption of the first activation",
-            lambda: self.desktop.title(kovra.main["id"]) == CAPTION,
-        )
         return kovra
 
     def place_main(self, kovra):
@@ -77,25 +63,13 @@ class GnomeX11Test(EndToEnd):
         kovra.settle_main("the main window in its place")
         self.desktop.activate(kovra.main["id"])
 
-    def shown(self, kovra):
-        return self.desktop.viewable(kovra.main["id"])
-
-    def kovra_items(self, kovra):
-        return [i for i in self.desktop.items() if self.desktop.item_owner_pid(i) == kovra.pid]
-
     def systray(self, kovra):
         """ "SysTray" with the extension on: the window hides behind one item
         of the program's, with its title and tool tip."""
-        kovra.open_menu(MAIN_MENU.index("SysTray"), MAIN_MENU)
-        wait_for("the main window to hide", lambda: not self.shown(kovra))
-        wait_single("one item of the program's", lambda: len(self.kovra_items(kovra)))
-        properties = self.desktop.item_properties(self.kovra_items(kovra)[0])
-        tip = properties.get("ToolTip") or ["", [], "", ""]
-        self.check(
-            properties.get("Title") == TITLE and tip[2] == TOOL_TIP,
-            f'the item\'s title is "{TITLE}" and its tool tip "{TOOL_TIP}" '
-            f"({properties.get('Title')!r}, {tip[2]!r})",
-        )
+        super().systray(kovra)
+        sni = self.desktop.sni
+        wait_single("one item of the program's", lambda: len(sni.items_of(kovra.pid)))
+        self.check_item_title(sni.properties(sni.items_of(kovra.pid)[0]))
 
     def icon(self):
         """The item's button in the top bar, as the shell names it: the title."""
@@ -136,7 +110,6 @@ class GnomeX11Test(EndToEnd):
         program with 0."""
         self.desktop_with_shell()
         kovra = self.start("menu")
-        settings = snapshot(kovra.workdir / "money.vlt")
         self.systray(kovra)
         self.shot("in-top-bar")
         self.choose(self.host_menu(kovra, "host-menu"), "Visualizza")
@@ -144,13 +117,11 @@ class GnomeX11Test(EndToEnd):
         kovra.settle_main("the window back")
         self.check(True, '"Visualizza" in the shell\'s menu gives the window back')
         self.shot("visualizza")
-        kovra.open_menu(MAIN_MENU.index("&Nazioni"), MAIN_MENU)
-        table = kovra.wait_window("the currency table", "dialog", "Nazioni")
-        kovra.edit_rate(table, "1999,5")
-        self.shot("rate-edited")
-        self.choose(self.host_menu(kovra, "host-menu-over-table"), "Chiudi")
-        self.check_ended(kovra, '"Chiudi" in the shell\'s menu', "after-chiudi")
-        self.check_table_saved(kovra, b"1999,5", settings)
+        self.chiudi_over_table(
+            kovra,
+            b"1999,5",
+            lambda: self.choose(self.host_menu(kovra, "host-menu-over-table"), "Chiudi"),
+        )
 
     def shell_restart(self):
         """The shell dies while the window is hidden: the window is back within
@@ -158,17 +129,11 @@ class GnomeX11Test(EndToEnd):
         desktop = self.desktop_with_shell()
         kovra = self.start("shell-restart")
         self.systray(kovra)
-        killed = time.monotonic()
-        desktop.kill_shell()
-        wait_for("the window to come back without a shell", lambda: self.shown(kovra), timeout=5)
-        back = time.monotonic() - killed
-        self.shot("shell-died")
-        self.check(back <= 1.0, f"the shell dies: the window is back within 1 s ({back:.2f} s)")
+        self.kill_tray(kovra, "the shell dies")
         self.log(f"  GNOME Shell restarted in {desktop.start_shell():.1f} s")
-        wait_single("one item in the restarted shell", lambda: len(self.kovra_items(kovra)))
-        self.check(
-            len(desktop.items()) == 1, f"the restarted shell has exactly one item {desktop.items()}"
-        )
+        sni = desktop.sni
+        wait_single("one item in the restarted shell", lambda: len(sni.items_of(kovra.pid)))
+        self.check(len(sni.items()) == 1, f"the restarted shell has exactly one item {sni.items()}")
         self.check(self.shown(kovra), "the window stays shown when the shell returns")
         self.shot("shell-restarted")
         self.place_main(kovra)
@@ -188,7 +153,7 @@ class GnomeX11Test(EndToEnd):
         )
         self.shot("minimised-without-tray")
         desktop.enable_extension()
-        self.check(desktop.items() == [], 'no item before the next "SysTray"')
+        self.check(desktop.sni.items() == [], 'no item before the next "SysTray"')
         desktop.activate(kovra.main["id"])
         kovra.settle_main("the window restored")
         self.systray(kovra)
@@ -199,10 +164,4 @@ class GnomeX11Test(EndToEnd):
 
 
 if __name__ == "__main__":
-    # Before anything needs the shells' packages (python3-dbus among them).
-    if shutil.which("gnome-shell") is None or not os.path.isdir(EXTENSION_DIR):
-        print("SKIP: GNOME Shell or its AppIndicator extension is not installed")
-        sys.exit(SKIP)
-    import gnome_desktop
-
     sys.exit(main(GnomeX11Test))

@@ -41,6 +41,10 @@ class Stop(BaseException):
 class EndToEnd:
     NAME = None
     TOOLS = []
+    # The desktop shell under test (programs, folders): installed only where the
+    # real shells are tested (scripts/shell-deps.txt), so the test is skipped
+    # without it, in CI too.
+    SHELL = []
 
     def __init__(self, args):
         self.out = Path(args.out).resolve()
@@ -80,26 +84,34 @@ class EndToEnd:
         if not self.check(condition, what):
             raise Failure(what)
 
-    def check_one_item(self, sni, kovra, step):
+    def check_one_item(self, sni, kovra, step, shell_items=False):
         """After "SysTray" on a StatusNotifierItem tray: exactly one item is
-        registered for the program, with its title, tool tip and menu (a
-        screenshot named step); gives the item."""
+        registered, the program's, with its title, tool tip and menu (a
+        screenshot named step); gives the item. A shell with items of its own
+        (shell_items) must have exactly one of the program's."""
         item = sni.wait_item(kovra.pid)
-        wait_steady("one registered item", lambda: len(sni.items()), 1, settle=0.3)
+        count = (
+            (lambda: len(sni.items_of(kovra.pid))) if shell_items else (lambda: len(sni.items()))
+        )
+        wait_steady("one registered item", count, 1, settle=0.3)
         self.check(True, f'"SysTray" registers exactly one item ({item})')
         self.check_sni_item(sni, item)
         self.shot(step)
         return item
 
-    def check_sni_item(self, sni, item):
-        """The item's title, tool tip and menu, as a StatusNotifierItem host reads them."""
-        properties = sni.properties(item)
+    def check_item_title(self, properties):
+        """The item's title and tool tip among its properties."""
         tip = properties.get("ToolTip") or ["", [], "", ""]
         self.check(
             properties.get("Title") == TITLE and tip[2] == TOOL_TIP,
             f'the item\'s title is "{TITLE}" and its tool tip "{TOOL_TIP}" '
             f"({properties.get('Title')!r}, {tip[2]!r})",
         )
+
+    def check_sni_item(self, sni, item):
+        """The item's title, tool tip and menu, as a StatusNotifierItem host reads them."""
+        properties = sni.properties(item)
+        self.check_item_title(properties)
         self.require(
             properties.get("Menu") not in (None, "", "/", "/NO_DBUSMENU"),
             f"the item exports a menu ({properties.get('Menu')!r})",
@@ -267,6 +279,12 @@ def main(test_class):
         parser.error("give --cmake and --build-dir, or --installed")
 
     log = EndToEnd.log
+    absent = [
+        part for part in test_class.SHELL if shutil.which(part) is None and not os.path.isdir(part)
+    ]
+    if absent:
+        log(f"SKIP: not installed: {' '.join(absent)} (scripts/shell-deps.txt)")
+        return SKIP
     missing = [tool for tool in test_class.TOOLS if shutil.which(tool) is None]
     if missing:
         message = f"missing tools: {' '.join(missing)} (scripts/e2e-setup.sh installs them)"

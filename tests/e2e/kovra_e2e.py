@@ -25,7 +25,6 @@ from harness import EndToEnd, main, snapshot
 from layout import (
     ABOUT_CLIENT,
     ABOUT_OK,
-    CAPTION,
     DEFAULT_RATES,
     ED_DECIMALI,
     HELP_MENU,
@@ -44,7 +43,7 @@ from layout import (
     UP_DOWN1,
     WHITE,
 )
-from program import XKovra
+from program import Kovra
 from screen import colour_pixels, crop, region_signature
 from x_desktop import TOOLS as X_TOOLS, TRAY_TOOLS
 
@@ -81,7 +80,7 @@ class DesktopTest(EndToEnd):
 
     def first_run(self, home):
         self.log("first run: a fresh working directory")
-        kovra = XKovra(self, self.desktop, home)
+        kovra = Kovra(self, self.desktop, home)
         self.first_message_and_main_window(kovra)
         zero = self.convert_without_currency(kovra)
         self.choose_lira_in_first_table(kovra)
@@ -149,14 +148,9 @@ class DesktopTest(EndToEnd):
         self.shot("currency-table-message")
         kovra.dismiss_box(box)
         table = kovra.wait_window("the currency table", "dialog", "Nazioni")
-        self.table_size = (table["w"], table["h"])
-        self.shot("currency-table")
-        self.check(
-            (table["w"], table["h"]) == TABLE_CLIENT,
-            f"currency table is {TABLE_CLIENT[0]} x {TABLE_CLIENT[1]} "
-            f"(is {table['w']} x {table['h']})",
+        self.table_size = self.check_dialog(
+            table, TABLE_CLIENT, "the currency table", "currency-table"
         )
-        self.check_centred(table, "the currency table")
 
         settings = kovra.workdir / "money.vlt"
         self.desktop.click(*kovra.at(table, LIRA_BUTTON))
@@ -170,7 +164,7 @@ class DesktopTest(EndToEnd):
 
         self.desktop.activate(table["id"])
         self.desktop.key("alt+F4")
-        kovra.wait_gone("the currency table", table["id"])
+        kovra.wait_gone("the currency table", table)
         rates = kovra.workdir / "nazioni.vlt"
         wait_for("the rates file", lambda: rates.exists(), 5)
         self.check(
@@ -215,6 +209,17 @@ class DesktopTest(EndToEnd):
             self.require(extra <= 2, "at most two message boxes at the first start")
         if extra:
             self.log(f"  note: {extra} further message box(es) at the first start, see screenshots")
+
+    def check_dialog(self, window, client, what, step):
+        """A dialog just opened (a screenshot named step): its client area is
+        client (width, height) and it stands centred; gives its size."""
+        self.shot(step)
+        size = (window["w"], window["h"])
+        self.check(
+            size == client, f"{what} is {client[0]} x {client[1]} (is {size[0]} x {size[1]})"
+        )
+        self.check_centred(window, what)
+        return size
 
     def check_centred(self, window, what):
         """The window, its frame counted, stands at the centre of the work area
@@ -267,11 +272,9 @@ class DesktopTest(EndToEnd):
         self.log("second run: tray mode")
         settings = home / ".local/share/kovra/money.vlt"
         saved = snapshot(settings)
-        kovra = XKovra(self, self.desktop, home)
-        main = kovra.find_main()
-        wait_for(
-            "the caption of the first activation", lambda: self.desktop.title(main["id"]) == CAPTION
-        )
+        kovra = Kovra(self, self.desktop, home)
+        kovra.find_main()
+        kovra.wait_activated()
         self.shot("second-start")
         self.check(not kovra.windows("dialog"), "a start with the files shows no message")
         self.about_box(kovra)
@@ -293,16 +296,9 @@ class DesktopTest(EndToEnd):
         """The about box: its size, centred, closed by its OK button."""
         kovra.open_menu(1, HELP_MENU, next_menu=True)
         about = kovra.wait_window("the about box", "dialog", "Autore")
-        self.about_size = (about["w"], about["h"])
-        self.shot("about")
-        self.check(
-            (about["w"], about["h"]) == ABOUT_CLIENT,
-            f"about box is {ABOUT_CLIENT[0]} x {ABOUT_CLIENT[1]} "
-            f"(is {about['w']} x {about['h']})",
-        )
-        self.check_centred(about, "the about box")
+        self.about_size = self.check_dialog(about, ABOUT_CLIENT, "the about box", "about")
         self.desktop.click(*kovra.at(about, ABOUT_OK))
-        kovra.wait_gone("the about box", about["id"])
+        kovra.wait_gone("the about box", about)
 
     def click_decimals_up(self, kovra, what):
         """A click on the spinner's up arrow; waits until the decimals box changes."""
@@ -363,7 +359,7 @@ class DesktopTest(EndToEnd):
     def flag_error_run(self):
         self.log("a start whose flag file is missing")
         settings = SETTINGS_AFTER_CHOICE.replace(b"Flgitaly.ico", b"Flgnone.ico")
-        kovra = XKovra(self, self.desktop, self.new_home("flag-error", {"money.vlt": settings}))
+        kovra = Kovra(self, self.desktop, self.new_home("flag-error", {"money.vlt": settings}))
         main = kovra.find_main()
         box = kovra.wait_window("the flag's error box", "dialog", "Kovra")
         self.shot("flag-error")
@@ -373,9 +369,7 @@ class DesktopTest(EndToEnd):
             f"(reads {self.desktop.title(main['id'])!r})",
         )
         kovra.dismiss_box(box)
-        wait_for(
-            "the caption of the first activation", lambda: self.desktop.title(main["id"]) == CAPTION
-        )
+        kovra.wait_activated()
         self.desktop.activate(main["id"])
         self.desktop.key("alt+F4")
         self.check(kovra.wait_exit() == 0, "closed by its title bar after the error")
@@ -384,7 +378,7 @@ class DesktopTest(EndToEnd):
 
     def scaled_run(self, home):
         self.log("third run: QT_SCALE_FACTOR=2 on a screen of twice the size")
-        kovra = XKovra(self, self.desktop, home, scale=2)
+        kovra = Kovra(self, self.desktop, home, scale=2)
         screen = self.desktop.size
 
         def inside(window, what):
@@ -427,7 +421,7 @@ class DesktopTest(EndToEnd):
         inside(table, "the currency table")
         self.desktop.activate(table["id"])
         self.desktop.key("alt+F4")
-        kovra.wait_gone("the currency table", table["id"])
+        kovra.wait_gone("the currency table", table)
 
         kovra.open_menu(1, HELP_MENU, next_menu=True)
         about = kovra.wait_window("the about box", "dialog", "Autore")
@@ -435,7 +429,7 @@ class DesktopTest(EndToEnd):
         doubled(about, self.about_size, "the about box")
         inside(about, "the about box")
         self.desktop.click(*kovra.at(about, ABOUT_OK))
-        kovra.wait_gone("the about box", about["id"])
+        kovra.wait_gone("the about box", about)
 
         kovra.open_menu(2, MAIN_MENU)
         self.check(kovra.wait_exit() == 0, 'the scaled program ends by "&Exit"')

@@ -1,27 +1,46 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""Kovra as the end-to-end tests expect it: the places of its layout, its menus
-and the bytes of its data files."""
+"""Kovra as the end-to-end tests expect it: its controls, with their accessible
+names and the places of its layout, its menus and the bytes of its data files."""
 
 import pathlib
+from typing import NamedTuple
+
+
+class Control(NamedTuple):
+    """A control as a screen reader finds it (its accessible role and name) and
+    where the layout puts it in its window (left, top, width, height at 96 dpi).
+    The program driver finds it by name where the desktop has an accessibility
+    bus, by its place elsewhere; screenshot checks look at its place."""
+
+    role: str
+    name: str  # None: the control has no accessible object of its own
+    place: tuple
+
 
 # The numbers use "," for the decimal separator, as the defaults of the currency
 # table are written.
 LOCALE = "it_IT.UTF-8"
 
-# Client areas and layout places (left, top, width, height) at 96 dpi.
+# Client areas (width, height) at 96 dpi.
 MAIN_CLIENT = (294, 244)  # below the menu bar
 TABLE_CLIENT = (206, 375)
 ABOUT_CLIENT = (297, 269)
-ST_DISPLAY = (15, 32, 130, 17)
-ST_DISPLAY1 = (15, 184, 130, 17)
-SB_CONV1 = (163, 40, 121, 25)
-SB_CLEAR = (80, 128, 25, 25)
-ED_DECIMALI = (184, 200, 25, 21)
-UP_DOWN1 = (209, 200, 15, 21)
-KEYPAD = {"1": (32, 56, 25, 25), "2": (56, 56, 25, 25), "3": (80, 56, 25, 25)}
-ED_ITALIA = (56, 7, 57, 21)  # the Lira row's rate
-LIRA_BUTTON = (136, 5, 25, 25)
-ABOUT_OK = (111, 233, 75, 25)
+# The main window's controls, below the menu bar, with the Lira chosen.
+ST_DISPLAY = Control("label", "Importo", (15, 32, 130, 17))
+ST_DISPLAY1 = Control("label", "Risultato", (15, 184, 130, 17))
+SB_CONV1 = Control("push button", "Euro -> Lira", (163, 40, 121, 25))
+SB_CLEAR = Control("push button", "C", (80, 128, 25, 25))
+ED_DECIMALI = Control("spin button", "Decimali", (184, 200, 25, 21))
+# The decimals' arrows: part of the spin button, with no object of their own.
+UP_DOWN1 = Control("spin button", None, (209, 200, 15, 21))
+KEYPAD = {
+    digit: Control("push button", digit, (left, 56, 25, 25))
+    for digit, left in (("1", 32), ("2", 56), ("3", 80))
+}
+# The currency table's Lira row: its rate and its button, both named after it.
+ED_ITALIA = Control("text", "Lira", (56, 7, 57, 21))
+LIRA_BUTTON = Control("push button", "Lira", (136, 5, 25, 25))
+ABOUT_OK = Control("push button", "OK", (111, 233, 75, 25))
 # The keypad's captions, row by row.
 KEYPAD_CAPTIONS = [
     "1",
@@ -63,6 +82,8 @@ MAIN_MENU = ["&Nazioni", "SysTray", "&Exit"]
 HELP_MENU = ["Info", "About"]
 TRAY_MENU = ["Visualizza", "Chiudi"]
 
+# The name the program registers under on the accessibility bus.
+APPLICATION = "Kovra"
 # The program's texts: the window caption after the first activation, the
 # tray icon's title and tool tip, what "Info" says when the read-me is not
 # shown.

@@ -12,7 +12,6 @@ the host's bus name loses its owner. QtQuick draws in software: Xvfb has no GPU.
 import os
 
 from desktop import wait_for
-from sni_client import SniClient
 from x_desktop import TOOLS as X_TOOLS, XDesktop
 
 TOOLS = X_TOOLS + ["kded6", "plasmashell"]
@@ -23,7 +22,6 @@ class PlasmaDesktop(XDesktop):
 
     def __init__(self, workdir):
         super().__init__(workdir, tray=None)
-        self.host = SniClient(self.bus_address)
         home = self.env["HOME"]
         self.env.update(
             XDG_DATA_HOME=os.path.join(home, ".local/share"),
@@ -40,14 +38,10 @@ class PlasmaDesktop(XDesktop):
         self.processes.spawn("kded6", ["kded6"], self.env)
         wait_for(
             "kded6's StatusNotifierWatcher",
-            lambda: self.host.has_owner("org.kde.StatusNotifierWatcher"),
+            self.sni.watcher_present,
             timeout=30,
         )
         self.start_tray()
-
-    def stop(self):
-        self.host.close()
-        super().stop()
 
     def start_tray(self, kind=None):
         """Starts plasmashell (again) and waits until its tray hosts items."""
@@ -55,7 +49,7 @@ class PlasmaDesktop(XDesktop):
         # The host owns its name first and registers with the watcher after.
         wait_for(
             "plasmashell's StatusNotifierItem host",
-            lambda: self.host.host_names() and self.host.host_registered(),
+            lambda: self.sni.host_names() and self.sni.host_registered(),
             timeout=60,
         )
 

@@ -20,27 +20,17 @@ Usage: plasma_e2e.py --cmake CMAKE --build-dir BUILD --out OUT
 Exit status: 0 passed, 1 failed, 77 skipped (Plasma or tools missing, outside CI).
 """
 
-import shutil
 import sys
 
-from harness import SKIP, main
-
-# Plasma is installed only where the real shells are tested (with python3-dbus,
-# which its desktop needs): without it the test is skipped, in CI too.
-if __name__ == "__main__" and (
-    shutil.which("plasmashell") is None or shutil.which("kded6") is None
-):
-    print("SKIP: kded6 or plasmashell is not installed (scripts/shell-deps.txt)")
-    sys.exit(SKIP)
-
-from desktop import wait_single  # noqa: E402
-from plasma_desktop import TOOLS as PLASMA_TOOLS, PlasmaDesktop  # noqa: E402
-from shell_test import ShellTest  # noqa: E402
-from sni_client import WATCHER  # noqa: E402
+from desktop import wait_single
+from harness import main
+from plasma_desktop import TOOLS as PLASMA_TOOLS, PlasmaDesktop
+from shell_test import ShellTest
 
 
 class PlasmaTest(ShellTest):
     NAME = "plasma"
+    SHELL = ["kded6", "plasmashell"]
     TOOLS = PLASMA_TOOLS + ["convert", "tesseract"]
 
     def scenarios(self):
@@ -53,38 +43,36 @@ class PlasmaTest(ShellTest):
         """The item in Plasma's tray; "Visualizza", then "Chiudi" with the table open."""
         desktop = self.new_desktop(PlasmaDesktop)
         kovra = self.start("item")
-        self.check(
-            desktop.host.items_of(kovra.pid) == [], 'no item of the program before "SysTray"'
-        )
+        self.check(desktop.sni.items_of(kovra.pid) == [], 'no item of the program before "SysTray"')
         item = self.to_tray_sni(kovra, "item")
-        desktop.host.menu_click(item, "Visualizza")
+        desktop.sni.menu_click(item, "Visualizza")
         kovra.settle_main('the window back after "Visualizza"')
         self.check(True, '"Visualizza" of the item gives the window back')
-        self.chiudi_over_table(kovra, b"1999,5", lambda: desktop.host.menu_click(item, "Chiudi"))
+        self.chiudi_over_table(kovra, b"1999,5", lambda: desktop.sni.menu_click(item, "Chiudi"))
 
     def shell_killed(self):
         """plasmashell dies; kded6 keeps its watcher: the window is back within
         a second; plasmashell restarts: exactly one item."""
         desktop = self.new_desktop(PlasmaDesktop)
-        host = desktop.host
+        sni = desktop.sni
         kovra = self.start("shell-killed")
         self.to_tray_sni(kovra, "item")
-        hosts = host.host_names()
+        hosts = sni.host_names()
         self.kill_tray(kovra, "plasmashell is killed")
         self.check(
-            host.has_owner(WATCHER) and host.host_registered(),
+            sni.watcher_present() and sni.host_registered(),
             "kded6 keeps the watcher, which still says a host is registered",
         )
         self.check(
-            hosts and not set(hosts) & set(host.host_names()),
+            hosts and not set(hosts) & set(sni.host_names()),
             f"only the host's bus name lost its owner ({hosts})",
         )
         desktop.start_tray()
-        wait_single("one item in the restarted shell", lambda: len(host.items_of(kovra.pid)))
+        wait_single("one item in the restarted shell", lambda: len(sni.items_of(kovra.pid)))
         self.check(True, "plasmashell restarts: exactly one item, the program's")
         self.shot("shell-restarted")
         item = self.to_tray_sni(kovra, "item-again")
-        host.menu_click(item, "Chiudi")
+        sni.menu_click(item, "Chiudi")
         self.check_ended(kovra, '"Chiudi" in the restarted shell', "after-chiudi")
 
 

@@ -1,19 +1,21 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""The steps that the tests of real desktop shells (xfce_e2e.py, plasma_e2e.py)
-share: the program started on the shell's X desktop, "SysTray" into the
-shell's StatusNotifierItem host, the shell killed under a hidden window, and
-"Chiudi" with the currency table open.
+"""The steps that the tray tests on X share (tray_x11_e2e.py with tint2 and
+gtk-sni-tray, and the real shells: gnome_x11_e2e.py, xfce_e2e.py,
+plasma_e2e.py): the program started on the X desktop, "SysTray" into the
+tray, the tray killed under a hidden window, and "Chiudi" with the currency
+table open.
 
-A shell's desktop derives from x_desktop.XDesktop and has host (a
-sni_client.SniClient on its bus), start_tray() and kill_tray().
+The desktop derives from x_desktop.XDesktop, whose sni (an sni.SniBus on its
+session bus) reads the StatusNotifierItems; a shell's desktop also has
+start_tray() and kill_tray().
 """
 
 import time
 
-from desktop import wait_for, wait_steady
+from desktop import wait_for
 from harness import EndToEnd, snapshot
-from layout import CAPTION, LIRA_CHOSEN, MAIN_MENU
-from program import XKovra
+from layout import LIRA_CHOSEN, MAIN_MENU
+from program import Kovra
 
 # The hidden window must be back this soon after the shell's tray dies.
 BACK_WITHIN = 1.0
@@ -23,11 +25,9 @@ class ShellTest(EndToEnd):
     def start(self, name, **extra_env):
         """The program in a working directory with both data files, so that it
         starts without a message; once its first activation ran."""
-        kovra = XKovra(self, self.desktop, self.new_home(name, LIRA_CHOSEN), **extra_env)
-        main = kovra.find_main()
-        wait_for(
-            "the caption of the first activation", lambda: self.desktop.title(main["id"]) == CAPTION
-        )
+        kovra = Kovra(self, self.desktop, self.new_home(name, LIRA_CHOSEN), **extra_env)
+        kovra.find_main()
+        kovra.wait_activated()
         return kovra
 
     def shown(self, kovra):
@@ -42,13 +42,8 @@ class ShellTest(EndToEnd):
         """ "SysTray": the window hides behind exactly one StatusNotifierItem, the
         program's, with its title, tool tip and menu, and no XEmbed icon."""
         self.systray(kovra)
-        host = self.desktop.host
-        item = host.wait_item(kovra.pid)
         # Counted by owner: a shell's own items (Plasma's) are there too.
-        wait_steady("one item of the program", lambda: len(host.items_of(kovra.pid)), 1, settle=0.3)
-        self.check(True, f'"SysTray" registers exactly one item ({item})')
-        self.check_sni_item(host, item)
-        self.shot(step)
+        item = self.check_one_item(self.desktop.sni, kovra, step, shell_items=True)
         self.check(not kovra.windows("icon"), "the program docks no XEmbed icon beside its item")
         return item
 
@@ -67,8 +62,7 @@ class ShellTest(EndToEnd):
         """The currency table open with rate (bytes) typed; choose_chiudi() picks
         "Chiudi" in the icon's menu: the program ends with 0, the rate saved."""
         settings = snapshot(kovra.workdir / "money.vlt")
-        kovra.open_menu(MAIN_MENU.index("&Nazioni"), MAIN_MENU)
-        table = kovra.wait_window("the currency table", "dialog", "Nazioni")
+        table = kovra.open_table()
         kovra.edit_rate(table, rate.decode())
         self.shot("rate-typed")
         choose_chiudi()

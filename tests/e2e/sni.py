@@ -1,10 +1,12 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """A StatusNotifierItem tray host's side of the session bus (python3-dbus).
 
-SniBus lists the items registered with the watcher, reads their properties,
-reads the com.canonical.dbusmenu layout of their menu and sends it "clicked"
-as a host does when the user picks an entry. BusMonitor records what a real
-host called.
+SniBus sees the watcher and the hosts, lists the items registered with the
+watcher, reads their properties, reads the com.canonical.dbusmenu layout of
+their menu and sends it "clicked" as a host does when the user picks an entry.
+It is the one reader of every desktop's tray (waybar's, gtk-sni-tray's, XFCE's
+panel, Plasma's, GNOME's AppIndicator extension). BusMonitor records what a
+real host called.
 """
 
 import time
@@ -20,6 +22,7 @@ WATCHER = "org.kde.StatusNotifierWatcher"
 WATCHER_PATH = "/StatusNotifierWatcher"
 ITEM_INTERFACE = "org.kde.StatusNotifierItem"
 MENU_INTERFACE = "com.canonical.dbusmenu"
+HOST_PREFIX = "org.kde.StatusNotifierHost-"
 BUS = ("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus")
 TIMEOUT = 5  # seconds a call waits for its reply
 
@@ -55,11 +58,18 @@ class Connection:
         self.bus.close()
 
     def call(self, destination, path, interface, method, signature="", *arguments, **options):
-        """The reply's values as a list (a call with expect_reply=False returns None)."""
+        """The reply's values as a list (a call with expect_reply=False returns
+        None); options: expect_reply, timeout (seconds)."""
         try:
             if options.get("expect_reply", True):
                 reply = self.bus.call_blocking(
-                    destination, path, interface, method, signature, arguments, timeout=TIMEOUT
+                    destination,
+                    path,
+                    interface,
+                    method,
+                    signature,
+                    arguments,
+                    timeout=options.get("timeout", TIMEOUT),
                 )
                 return plain(list(reply) if isinstance(reply, tuple) else [reply])
             message = dbus.lowlevel.MethodCallMessage(destination, path, interface, method)
@@ -94,8 +104,16 @@ class SniBus:
 
     # --- the watcher ----------------------------------------------------------
 
+    def has_owner(self, name):
+        return self.bus.call(*BUS, "NameHasOwner", "s", name) == [True]
+
     def watcher_present(self):
-        return self.bus.call(*BUS, "NameHasOwner", "s", WATCHER) == [True]
+        return self.has_owner(WATCHER)
+
+    def host_names(self):
+        """The bus names of StatusNotifierItem hosts that have an owner."""
+        (names,) = self.bus.call(*BUS, "ListNames")
+        return sorted(name for name in names if name.startswith(HOST_PREFIX))
 
     def watcher_ready(self):
         """The watcher's name is owned and its object answers."""
@@ -116,7 +134,8 @@ class SniBus:
             return False
 
     def items(self):
-        """The registered items; watchers list them as "service/path" or "service"."""
+        """The registered items; watchers list them as "service/path" or
+        "service", GNOME's AppIndicator extension as "service@path"."""
         try:
             if not self.watcher_present():
                 return []
@@ -125,8 +144,11 @@ class SniBus:
             return []  # the watcher went away meanwhile
         items = []
         for entry in entries:
-            service, slash, path = entry.partition("/")
-            items.append(SniItem(service, "/" + path if slash else "/StatusNotifierItem"))
+            service, at, path = entry.partition("@")
+            if not at:
+                service, slash, path = entry.partition("/")
+                path = "/" + path if slash else "/StatusNotifierItem"
+            items.append(SniItem(service, path))
         return items
 
     def pid_of(self, item):

@@ -234,15 +234,18 @@ class SwayDesktop(Desktop):
     def type(self, text):
         run_tool(["wtype", "-d", "20", "--", text], self.env)
 
-    def key(self, name, modifiers=()):
-        """One key by its xkb name (Return, Escape, Down), with modifiers (ctrl, alt)."""
-        command = ["wtype"]
-        for modifier in modifiers:
-            command += ["-M", modifier]
-        command += ["-k", name]
-        for modifier in reversed(modifiers):
-            command += ["-m", modifier]
-        run_tool(command, self.env)
+    def key(self, *keys):
+        """Keys by their xkb names (Return, Escape, Down), each with its
+        modifiers before it as xdotool names them ("ctrl+a", "alt+m")."""
+        for key in keys:
+            *modifiers, name = key.split("+")
+            command = ["wtype"]
+            for modifier in modifiers:
+                command += ["-M", modifier]
+            command += ["-k", name]
+            for modifier in reversed(modifiers):
+                command += ["-m", modifier]
+            run_tool(command, self.env)
 
     def click(self, x, y, button="left"):
         """Moves the pointer to layout position x, y as a hand does, through a few

@@ -28,8 +28,8 @@ from pathlib import Path
 
 from desktop import wait_for, wait_steady
 from harness import EndToEnd, main
-from layout import CAPTION, LIRA_CHOSEN, MAIN_MENU, ST_DISPLAY, TRAY_MENU
-from program import XKovra
+from layout import LIRA_CHOSEN, MAIN_MENU, ST_DISPLAY, TRAY_MENU
+from program import Kovra
 from screen import region_signature
 from x_desktop import TOOLS as X_TOOLS
 
@@ -79,11 +79,9 @@ class TrayWatchersTest(EndToEnd):
         self.spawn("host", self.desktop.sni.host_registered)
 
     def start(self, name):
-        kovra = XKovra(self, self.desktop, self.new_home(name, LIRA_CHOSEN))
-        main = kovra.find_main()
-        wait_for(
-            "the caption of the first activation", lambda: self.desktop.title(main["id"]) == CAPTION
-        )
+        kovra = Kovra(self, self.desktop, self.new_home(name, LIRA_CHOSEN))
+        kovra.find_main()
+        kovra.wait_activated()
         return kovra
 
     def state(self, kovra):

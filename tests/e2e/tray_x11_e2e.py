@@ -27,24 +27,22 @@ import sys
 import time
 
 from desktop import Failure, wait_for, wait_single, wait_steady
-from harness import EndToEnd, main, snapshot
+from harness import main, snapshot
 from layout import (
-    CAPTION,
     HELP_MENU,
-    LIRA_CHOSEN,
     MAIN_MENU,
     README_MISSING,
     README_NOT_OPENED,
     TITLE,
     TRAY_MENU,
 )
-from program import XKovra
 from screen import text_in
+from shell_test import ShellTest
 from sni import BusMonitor
 from x_desktop import TOOLS as X_TOOLS, TRAY_TOOLS
 
 
-class TrayTest(EndToEnd):
+class TrayTest(ShellTest):
     NAME = "tray-x11"
     TOOLS = X_TOOLS + TRAY_TOOLS["xembed"] + TRAY_TOOLS["sni"] + ["convert", "tesseract"]
 
@@ -60,24 +58,6 @@ class TrayTest(EndToEnd):
         ]
 
     # --- steps shared by the scenarios ----------------------------------------
-
-    def start(self, name):
-        """The program in a working directory with both data files, so that it
-        starts without a message; its main window once the first activation ran."""
-        kovra = XKovra(self, self.desktop, self.new_home(name, LIRA_CHOSEN))
-        main = kovra.find_main()
-        wait_for(
-            "the caption of the first activation", lambda: self.desktop.title(main["id"]) == CAPTION
-        )
-        return kovra
-
-    def shown(self, kovra):
-        return self.desktop.viewable(kovra.main["id"])
-
-    def systray(self, kovra):
-        """ "SysTray" with a tray: the window hides."""
-        kovra.open_menu(MAIN_MENU.index("SysTray"), MAIN_MENU)
-        wait_for("the main window to hide", lambda: not self.shown(kovra))
 
     def to_tray(self, kovra):
         """ "SysTray": the window hides behind exactly one icon in tint2."""
@@ -131,6 +111,16 @@ class TrayTest(EndToEnd):
                 "the window is raised above the other program's window",
             )
 
+    def check_still_hidden(self, kovra, after, what):
+        """The window stays hidden and no menu opens after the clicks named after."""
+        wait_steady(
+            f"the window hidden and no menu after {after}",
+            lambda: (self.shown(kovra), len(kovra.windows("popup"))),
+            (False, 0),
+            settle=0.5,
+        )
+        self.check(True, what)
+
     def chiudi_ends(self, kovra, popup):
         self.choose(kovra, popup, "Chiudi")
         self.check_ended(kovra, '"Chiudi"', "after-chiudi")
@@ -147,13 +137,11 @@ class TrayTest(EndToEnd):
         middle = (icon["x"] + icon["w"] // 2, icon["y"] + icon["h"] // 2)
         self.desktop.click(*middle)
         self.desktop.click(*middle, count=2)
-        wait_steady(
-            "the window hidden and no menu after a left click and a double click",
-            lambda: (self.shown(kovra), len(kovra.windows("popup"))),
-            (False, 0),
-            settle=0.5,
+        self.check_still_hidden(
+            kovra,
+            "a left click and a double click",
+            "a left click and a double click on the icon change nothing",
         )
-        self.check(True, "a left click and a double click on the icon change nothing")
         self.choose(kovra, self.tray_menu(kovra, "tray-menu"), "Visualizza")
         self.check_normal(kovra)
         kovra.open_menu(HELP_MENU.index("About"), HELP_MENU, next_menu=True)
@@ -173,8 +161,7 @@ class TrayTest(EndToEnd):
         self.to_tray(kovra)
         self.choose(kovra, self.tray_menu(kovra, "tray-menu"), "Visualizza")
         self.check_normal(kovra)
-        kovra.open_menu(MAIN_MENU.index("&Nazioni"), MAIN_MENU)
-        table = kovra.wait_window("the currency table", "dialog", "Nazioni")
+        table = kovra.open_table()
         kovra.edit_rate(table, "1999,5")
         self.shot("rate-edited")
         self.chiudi_ends(kovra, self.tray_menu(kovra, "tray-menu-over-table"))
@@ -311,13 +298,11 @@ class TrayTest(EndToEnd):
         """Left and middle clicks do nothing."""
         self.desktop.sni.activate(item)
         self.desktop.sni.secondary_activate(item)
-        wait_steady(
-            "the window hidden and no menu after Activate and SecondaryActivate",
-            lambda: (self.shown(kovra), len(kovra.windows("popup"))),
-            (False, 0),
-            settle=0.5,
+        self.check_still_hidden(
+            kovra,
+            "Activate and SecondaryActivate",
+            "Activate and SecondaryActivate leave the window hidden, no menu",
         )
-        self.check(True, "Activate and SecondaryActivate leave the window hidden, no menu")
 
     def host_menu(self, kovra):
         """A real right click: the host draws the item's menu; the program opens
@@ -392,8 +377,7 @@ class TrayTest(EndToEnd):
         """The currency table open with an edited rate: the menu still works,
         and "Chiudi" ends the program with the table's rates saved."""
         desktop, sni = self.desktop, self.desktop.sni
-        kovra.open_menu(MAIN_MENU.index("&Nazioni"), MAIN_MENU)
-        table = kovra.wait_window("the currency table", "dialog", "Nazioni")
+        table = kovra.open_table()
         kovra.edit_rate(table, "2100")
         sni.menu_click(item, "Visualizza")
         wait_for(

@@ -43,7 +43,7 @@ from layout import (
     TRAY_MENU,
     rates_file,
 )
-from program import WaylandKovra
+from program import Kovra
 from screen import colour_pixels, region_signature, text_in
 from sni import BusMonitor
 from sway_desktop import TOOLS as SWAY_TOOLS
@@ -66,7 +66,7 @@ class WaylandTest(EndToEnd):
         return [("window", self.main_window), ("tray", self.tray), ("scale-2", self.scale_2)]
 
     def start(self, name):
-        kovra = WaylandKovra(self, self.desktop, self.new_home(name, LIRA_CHOSEN))
+        kovra = Kovra(self, self.desktop, self.new_home(name, LIRA_CHOSEN))
         kovra.find_main()
         return kovra
 
@@ -133,7 +133,7 @@ class WaylandTest(EndToEnd):
             settle=0.5,
         )
         self.check(True, "the table is modal: the main window's keypad takes no click")
-        kovra.type_rate(table, "2000")
+        kovra.edit_rate(table, "2000")
         settings = kovra.workdir / "money.vlt"
         self.desktop.click(*kovra.at(table, LIRA_BUTTON))
         chosen = settings_with_rate(b" 2.00000000000000E+0003")
@@ -153,7 +153,7 @@ class WaylandTest(EndToEnd):
             f"the closed table saved the typed rate ({rates!r})",
         )
 
-        kovra.choose(MAIN_MENU.index("&Exit"))
+        kovra.open_menu(MAIN_MENU.index("&Exit"), MAIN_MENU)
         self.check_ended(kovra, '"&Exit"', "after-exit")
         self.check(settings.read_bytes() == chosen, '"&Exit" saved the same settings')
 
@@ -171,14 +171,14 @@ class WaylandTest(EndToEnd):
         self.context_menu(kovra, item)
         self.to_tray(kovra)
         desktop.sni.menu_click(item, "Visualizza")
-        kovra.wait_window("the window back from the tray", CAPTION, timeout=5)
+        kovra.wait_window("the window back from the tray", title=CAPTION, timeout=5)
         self.check(True, '"clicked" on "Visualizza" over D-Bus gives back the window')
         item = self.waybar_restarts(kovra)
         self.chiudi_over_table(kovra, item, settings)
 
     def to_tray(self, kovra):
         """ "SysTray": the window leaves sway's tree."""
-        kovra.choose(MAIN_MENU.index("SysTray"))
+        kovra.open_menu(MAIN_MENU.index("SysTray"), MAIN_MENU)
         wait_for("the window to hide", lambda: not kovra.windows())
 
     def hide_to_tray(self, kovra):
@@ -219,7 +219,7 @@ class WaylandTest(EndToEnd):
             self.shot("waybar-menu")
             self.check(not kovra.windows(), "the program opens no window of its own")
             desktop.click(*entries["Visualizza"])
-            kovra.wait_window("the window back from the tray", CAPTION, timeout=5)
+            kovra.wait_window("the window back from the tray", title=CAPTION, timeout=5)
             calls = monitor.calls()
         self.check(list(entries) == TRAY_MENU, f"waybar's menu shows {list(entries)}")
         self.check(
@@ -239,7 +239,7 @@ class WaylandTest(EndToEnd):
         pop-up of the program's own, whose "Visualizza" works."""
         self.to_tray(kovra)
         self.desktop.sni.context_menu(item, *self.bar_icon())
-        popup = kovra.wait_window("the program's pop-up menu", TITLE, timeout=5)
+        popup = kovra.wait_window("the program's pop-up menu", title=TITLE, timeout=5)
         self.desktop.park_pointer()
         entries = wait_for(
             "the pop-up's entries on the screen",
@@ -252,7 +252,7 @@ class WaylandTest(EndToEnd):
             f"ContextMenu opens one small pop-up ({width} x {height})",
         )
         self.desktop.click(*entries["Visualizza"])
-        kovra.wait_window("the window back from the pop-up", CAPTION, timeout=5)
+        kovra.wait_window("the window back from the pop-up", title=CAPTION, timeout=5)
         self.check(
             kovra.window(TITLE) is None,
             '"Visualizza" in the pop-up gives back the ' "window and closes the pop-up",
@@ -264,7 +264,7 @@ class WaylandTest(EndToEnd):
         desktop = self.desktop
         self.to_tray(kovra)
         desktop.stop_tray()
-        kovra.wait_window("the window back without a tray", CAPTION, timeout=5)
+        kovra.wait_window("the window back without a tray", title=CAPTION, timeout=5)
         self.check(True, "waybar dies: the hidden window comes back")
         self.shot("waybar-died")
         desktop.start_tray()
@@ -279,7 +279,7 @@ class WaylandTest(EndToEnd):
         "Chiudi" ends the program with the table's rates saved."""
         sni = self.desktop.sni
         table = kovra.open_table()
-        kovra.type_rate(table, "2100")
+        kovra.edit_rate(table, "2100")
         sni.menu_click(item, "Visualizza")
         wait_for(
             "the table to keep the focus",
@@ -325,7 +325,7 @@ class WaylandTest(EndToEnd):
         )
         self.desktop.swaymsg(f"[con_id={table['id']}]", "kill")
         wait_for("the table to close", lambda: kovra.window("Nazioni") is None)
-        kovra.choose(MAIN_MENU.index("&Exit"))
+        kovra.open_menu(MAIN_MENU.index("&Exit"), MAIN_MENU)
         self.check(kovra.wait_exit() == 0, 'the program at scale 2 ends by "&Exit"')
 
 

@@ -5,7 +5,10 @@ zwlr_virtual_pointer_v1 protocol by speaking the Wayland wire protocol directly
 
 sway's headless backend has no input devices, and `swaymsg seat ... cursor
 press` reaches no client: this pointer gives the seat real motion and button
-events, so clients see clicks as from a mouse.
+events, so clients see clicks as from a mouse. Written by hand because Debian
+has nothing that serves: no Wayland bindings for Python (python3-pywayland is
+not packaged), no wlrctl in Debian 12, and ydotool needs the kernel's uinput
+device, which a test in a chroot or a container cannot count on.
 """
 
 import select

@@ -10,7 +10,6 @@ panel starts as configured, with no first-run dialog.
 import os
 
 from desktop import wait_for
-from sni_client import SniClient
 from x_desktop import TOOLS as X_TOOLS, XDesktop
 
 TOOLS = X_TOOLS + ["xfce4-panel"]
@@ -44,7 +43,6 @@ class XfceDesktop(XDesktop):
 
     def __init__(self, workdir, panel=True):
         super().__init__(workdir, tray=None)
-        self.host = SniClient(self.bus_address)
         channels = os.path.join(self.env["XDG_CONFIG_HOME"], "xfce4/xfconf/xfce-perchannel-xml")
         os.makedirs(channels, exist_ok=True)
         with open(os.path.join(channels, "xfce4-panel.xml"), "w") as f:
@@ -52,14 +50,10 @@ class XfceDesktop(XDesktop):
         if panel:
             self.start_tray()
 
-    def stop(self):
-        self.host.close()
-        super().stop()
-
     def start_tray(self, kind=None):
         """Starts the panel (again) and waits until it hosts both kinds of icons."""
         self.processes.spawn("panel", ["xfce4-panel", "--disable-wm-check"], self.env)
-        wait_for("the panel's StatusNotifierItem host", self.host.host_registered, timeout=20)
+        wait_for("the panel's StatusNotifierItem host", self.sni.host_registered, timeout=20)
         wait_for("the panel's XEmbed tray", self.xembed_tray_present, timeout=10)
         self.panel = self.search(["--onlyvisible", "--class", "^Xfce4-panel$"], "the panel")
 

@@ -21,25 +21,18 @@ Exit status: 0 passed, 1 failed, 77 skipped (xfce4-panel or tools missing, outsi
 """
 
 import os
-import shutil
 import sys
 
-from harness import SKIP, main
-
-# XFCE's panel is installed only where the real shells are tested (with python3-dbus,
-# which its desktop needs): without it the test is skipped, in CI too.
-if __name__ == "__main__" and shutil.which("xfce4-panel") is None:
-    print("SKIP: xfce4-panel is not installed (scripts/shell-deps.txt)")
-    sys.exit(SKIP)
-
-from desktop import start_session_bus, wait_for, wait_single, wait_steady  # noqa: E402
-from layout import TRAY_MENU  # noqa: E402
-from shell_test import ShellTest  # noqa: E402
-from xfce_desktop import TOOLS as XFCE_TOOLS, XfceDesktop  # noqa: E402
+from desktop import start_session_bus, wait_for, wait_single, wait_steady
+from harness import main
+from layout import TRAY_MENU
+from shell_test import ShellTest
+from xfce_desktop import TOOLS as XFCE_TOOLS, XfceDesktop
 
 
 class XfceTest(ShellTest):
     NAME = "xfce"
+    SHELL = ["xfce4-panel"]
     TOOLS = XFCE_TOOLS + ["convert", "tesseract"]
 
     def scenarios(self):
@@ -92,7 +85,7 @@ class XfceTest(ShellTest):
         "Chiudi" with the table open."""
         desktop = self.new_desktop(XfceDesktop)
         kovra = self.start("sni")
-        self.check(desktop.host.items() == [], 'no item before "SysTray"')
+        self.check(desktop.sni.items() == [], 'no item before "SysTray"')
         self.to_tray_sni(kovra, "item")
         entries = self.panel_menu(self.panel_icon(), "panel-menu")
         self.check(list(entries) == TRAY_MENU, f"the panel draws the menu {list(entries)}")
@@ -115,14 +108,14 @@ class XfceTest(ShellTest):
         self.to_tray_sni(kovra, "item")
         self.kill_tray(kovra, "the panel is killed")
         desktop.start_tray()
-        wait_single("one item in the restarted panel", lambda: len(desktop.host.items()))
+        wait_single("one item in the restarted panel", lambda: len(desktop.sni.items()))
         self.check(
-            len(desktop.host.items_of(kovra.pid)) == 1,
+            len(desktop.sni.items_of(kovra.pid)) == 1,
             "the panel restarts: exactly one item, the program's",
         )
         self.shot("panel-restarted")
         self.to_tray_sni(kovra, "item-again")
-        desktop.host.menu_click(desktop.host.items_of(kovra.pid)[0], "Chiudi")
+        desktop.sni.menu_click(desktop.sni.items_of(kovra.pid)[0], "Chiudi")
         self.check_ended(kovra, '"Chiudi" in the restarted panel', "after-chiudi")
 
     # --- the XEmbed side ----------------------------------------------------------
@@ -138,7 +131,7 @@ class XfceTest(ShellTest):
         bus = start_session_bus(desktop.processes, directory, desktop.env)
         kovra = self.start("xembed", DBUS_SESSION_BUS_ADDRESS=bus)
         icon = self.to_tray_xembed(kovra)
-        self.check(desktop.host.items() == [], "no StatusNotifierItem registers in the panel")
+        self.check(desktop.sni.items() == [], "no StatusNotifierItem registers in the panel")
         self.shot("icon")
 
         popup = self.own_menu(kovra, icon, "own-menu")
