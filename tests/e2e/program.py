@@ -266,7 +266,14 @@ class WaylandKovra(Kovra):
 
     def choose(self, item, next_menu=False):
         """Opens "&Main" with Alt+M (or "?" beside it with Right), which marks the
-        first item, and picks item by the arrow keys and Return."""
+        first item, and picks item by the arrow keys and Return; as a user, once
+        the main window shows that it has the keyboard focus (keys typed before
+        go to the window that had it, or nowhere)."""
+        wait_for(
+            "the main window to have the keyboard focus",
+            lambda: (self.window(CAPTION) or {}).get("focused"),
+            timeout=5,
+        )
         self.desktop.key("m", modifiers=("alt",))
         if next_menu:
             self.desktop.key("Right")
