@@ -130,7 +130,7 @@ class SwayWindows:
         before go to the window that had it, or nowhere)."""
         wait_for(
             "the main window to have the keyboard focus",
-            lambda: (self.current(kovra.main) or {}).get("focused"),
+            lambda: any(w["focused"] for w in self.windows(kovra.pid, title=CAPTION)),
             timeout=5,
         )
         self.desktop.key("alt+m")
