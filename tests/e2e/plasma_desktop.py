@@ -19,9 +19,9 @@ TOOLS = X_TOOLS + ["kded6", "plasmashell"]
 
 
 class PlasmaDesktop(XDesktop):
-    """The X desktop with kded6 and plasmashell."""
+    """The X desktop with kded6 and, unless shell is False, plasmashell."""
 
-    def __init__(self, workdir):
+    def __init__(self, workdir, shell=True):
         super().__init__(workdir, tray=None)
         self.host = SniClient(self.bus_address)
         home = self.env["HOME"]
@@ -43,7 +43,8 @@ class PlasmaDesktop(XDesktop):
             lambda: self.host.has_owner("org.kde.StatusNotifierWatcher"),
             timeout=30,
         )
-        self.start_tray()
+        if shell:
+            self.start_tray()
 
     def stop(self):
         self.host.close()

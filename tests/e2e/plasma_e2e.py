@@ -8,7 +8,8 @@ its menu work, "Chiudi" also with the currency table open and a typed rate.
 plasmashell is killed while the window hides behind the item: kded6 keeps
 the watcher and keeps saying a host is registered, only the host's bus name
 loses its owner, and the window is back within a second; plasmashell
-restarts: exactly one item.
+restarts: exactly one item. plasmashell that starts after a "SysTray" which
+found no tray is used by the next "SysTray".
 
 Each scenario has its own X server, openbox, session bus, kded6 and
 plasmashell; the program is started from its desktop entry and driven with
@@ -47,6 +48,7 @@ class PlasmaTest(ShellTest):
         return [
             ("item", self.item),
             ("shell-killed", self.shell_killed),
+            ("shell-later", self.shell_later),
         ]
 
     def item(self):
@@ -86,6 +88,12 @@ class PlasmaTest(ShellTest):
         item = self.to_tray_sni(kovra, "item-again")
         host.menu_click(item, "Chiudi")
         self.check_ended(kovra, '"Chiudi" in the restarted shell', "after-chiudi")
+
+    def shell_later(self):
+        """plasmashell starts after a "SysTray" that found no tray (kded6 and its
+        watcher are there): the next "SysTray" uses its tray."""
+        self.new_desktop(PlasmaDesktop, shell=False)
+        self.tray_later(self.start("shell-later"))
 
 
 if __name__ == "__main__":

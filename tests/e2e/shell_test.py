@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The steps that the tests of real desktop shells (xfce_e2e.py, plasma_e2e.py)
 share: the program started on the shell's X desktop, "SysTray" into the
-shell's StatusNotifierItem host, the shell killed under a hidden window, and
-"Chiudi" with the currency table open.
+shell's StatusNotifierItem host, the shell killed under a hidden window, a
+shell that starts after a "SysTray" that found no tray, and "Chiudi" with the
+currency table open.
 
 A shell's desktop derives from x_desktop.XDesktop and has host (a
 sni_client.SniClient on its bus), start_tray() and kill_tray().
@@ -62,6 +63,26 @@ class ShellTest(EndToEnd):
         self.log(f"  the window came back {took:.2f} s after {what}")
         self.check(took <= BACK_WITHIN, f"{what}: the window is back within {BACK_WITHIN:g} s")
         self.shot("tray-killed")
+
+    def tray_later(self, kovra):
+        """The shell's tray is not there yet: "SysTray" minimises the window. The
+        tray starts, the user brings the window back, and the next "SysTray"
+        hides it behind the program's item, whose "Visualizza" works."""
+        desktop = self.desktop
+        kovra.open_menu(MAIN_MENU.index("SysTray"), MAIN_MENU)
+        wait_for(
+            'the window minimised by "SysTray" without a tray',
+            lambda: desktop.wm_state(kovra.main["id"])[0] == "Iconic",
+        )
+        self.check(not desktop.host.items_of(kovra.pid), '"SysTray" without a tray: minimised')
+        self.shot("minimised")
+        desktop.start_tray()
+        desktop.activate(kovra.main["id"])
+        kovra.settle_main("the window restored")
+        item = self.to_tray_sni(kovra, "item-of-later-tray")
+        desktop.host.menu_click(item, "Visualizza")
+        kovra.settle_main('the window back after "Visualizza"')
+        self.check(True, 'the tray that came later: "Visualizza" of its item gives the window back')
 
     def chiudi_over_table(self, kovra, rate, choose_chiudi):
         """The currency table open with rate (bytes) typed; choose_chiudi() picks
