@@ -2,7 +2,9 @@
 """An X desktop (x_desktop.XDesktop: Xvfb, openbox, a private session bus) whose
 notification area is KDE Plasma's: kded6, which owns the StatusNotifierWatcher,
 and plasmashell with its default panel, whose system tray is the
-StatusNotifierItem host (org.kde.StatusNotifierHost-PID).
+StatusNotifierItem host (org.kde.StatusNotifierHost-PID). xembedsniproxy, as
+in a Plasma session on X11, takes the XEmbed tray selection and shows each icon
+docked there as an item of its own in plasmashell's tray.
 
 As on a real Plasma session, the watcher outlives the shell: when plasmashell
 dies, kded6 keeps the watcher and keeps saying that a host is registered; only
@@ -15,7 +17,7 @@ from desktop import wait_for
 from sni_client import SniClient
 from x_desktop import TOOLS as X_TOOLS, XDesktop
 
-TOOLS = X_TOOLS + ["kded6", "plasmashell"]
+TOOLS = X_TOOLS + ["kded6", "plasmashell", "xembedsniproxy"]
 
 
 class PlasmaDesktop(XDesktop):
@@ -59,6 +61,13 @@ class PlasmaDesktop(XDesktop):
             lambda: self.host.host_names() and self.host.host_registered(),
             timeout=60,
         )
+
+    def start_xembed_proxy(self):
+        """Starts xembedsniproxy and waits until it owns the XEmbed tray
+        selection; its process id, which its items are owned by."""
+        proxy = self.processes.spawn("xembedsniproxy", ["xembedsniproxy"], self.env)
+        wait_for("xembedsniproxy's XEmbed tray", self.xembed_tray_present, timeout=20)
+        return proxy.pid
 
     def kill_tray(self):
         """Ends plasmashell as a crash does (SIGKILL); kded6 and its watcher stay."""

@@ -135,6 +135,14 @@ class SniClient:
         )
         return [dict(_plain(properties), id=int(entry_id)) for entry_id, properties, _ in children]
 
+    def context_menu(self, item, x, y):
+        """What Plasma's tray sends on a right click at x, y on an item whose menu
+        it does not draw."""
+        proxy = self.bus.get_object(item.service, item.path, introspect=False)
+        proxy.ContextMenu(
+            dbus.Int32(x), dbus.Int32(y), dbus_interface=ITEM_INTERFACE, timeout=TIMEOUT
+        )
+
     def menu_click(self, item, label):
         """Opens the menu as a host does (AboutToShow), then sends "clicked" to the
         entry labelled label: entries are found by label, not by id."""
