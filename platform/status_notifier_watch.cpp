@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QDBusAbstractInterface>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
@@ -109,6 +108,17 @@ signals:
     void StatusNotifierHostUnregistered();
 };
 
+// The bus's own signal of every change of a name's owner.
+class BusSignals : public QDBusAbstractInterface {
+    Q_OBJECT
+public:
+    BusSignals(const QDBusConnection& bus, QObject* parent)
+        : QDBusAbstractInterface("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                 "org.freedesktop.DBus", bus, parent) {}
+signals:
+    void NameOwnerChanged(const QString& name, const QString& oldOwner, const QString& newOwner);
+};
+
 }  // namespace
 
 StatusNotifierWatch::StatusNotifierWatch(QObject* parent) : QObject(parent) {
@@ -119,7 +129,7 @@ StatusNotifierWatch::StatusNotifierWatch(QObject* parent) : QObject(parent) {
     }
     // Every change of a name's owner: the watcher's, and the hosts', whose
     // names are not known before they appear.
-    connect(bus.interface(), &QDBusConnectionInterface::serviceOwnerChanged, this,
+    connect(new BusSignals(bus, this), &BusSignals::NameOwnerChanged, this,
             [this](const QString& name, const QString&, const QString& newOwner) {
                 OwnerChanged(name, newOwner);
             });
