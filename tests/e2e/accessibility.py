@@ -122,12 +122,12 @@ class Application:
         trees = json.loads(reading.stdout)
         return None if trees is None else [Node.from_json(tree) for tree in trees]
 
-    def window(self, name, role=None, timeout=10):
+    def window(self, name, role=None, timeout=10, showing=False):
         """The tree of the program's top-level window of that name (and role,
-        unless None), once it shows."""
+        unless None), once it shows; only what shows in it, if showing."""
 
         def shown():
-            for tree in self.windows() or []:
+            for tree in self.windows(showing) or []:
                 if tree.name == name and role in (None, tree.role) and "showing" in tree.states:
                     return tree
             return None
