@@ -272,7 +272,7 @@ class Kovra:
         place = self.screen.place(window)
         kept = self.readings.get(window["id"])
         if again or kept is None or kept[0] != place:
-            tree = self.application.window(self.screen.title(window), showing=True)
+            tree = self.application.window(self.screen.title(window), showing=True, places=True)
             self.readings[window["id"]] = kept = (place, tree)
         return kept[1]
 
@@ -374,15 +374,21 @@ class Kovra:
         self.test.shot(f"menu-{items[item].replace('&', '').lower()}")
         self.desktop.click(*point)
         wait_for("the menu to close", self.menu_closed)
-        self.readings.pop(self.main["id"], None)  # read while the pop-up showed
 
     def menu_closed(self):
-        """Whether no pop-up menu of the program shows (or the program is gone)."""
-        return not any(
-            node.role == "popup menu" and "showing" in node.states
-            for tree in self.application.windows(showing=True) or []
-            for node in tree
-        )
+        """Whether no pop-up menu of the program shows (or the program is gone).
+        The main window's objects are kept as this reading found them: those
+        read while the pop-up showed are no longer true."""
+        trees = self.application.windows(showing=True, places=True) or []
+        if any(node.role == "popup menu" for tree in trees for node in tree):
+            return False
+        title = self.screen.title(self.main)
+        found = [tree for tree in trees if tree.name == title]
+        if found:
+            self.readings[self.main["id"]] = (self.screen.place(self.main), found[0])
+        else:
+            self.readings.pop(self.main["id"], None)
+        return True
 
     def click_popup(self, popup, item, count):
         """Clicks the item-th of count entries of a pop-up menu, and waits until
