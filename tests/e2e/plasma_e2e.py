@@ -26,9 +26,9 @@ Exit status: 0 passed, 1 failed, 77 skipped (Plasma or tools missing, outside CI
 import os
 import sys
 
-from desktop import start_session_bus, wait_single, wait_steady
+from desktop import start_session_bus, wait_for, wait_single, wait_steady
 from harness import main
-from layout import TRAY_MENU
+from layout import TITLE, TRAY_MENU
 from plasma_desktop import TOOLS as PLASMA_TOOLS, PlasmaDesktop
 from shell_test import ShellTest
 
@@ -37,6 +37,39 @@ class PlasmaTest(ShellTest):
     NAME = "plasma"
     SHELL = ["kded6", "plasmashell"]
     TOOLS = PLASMA_TOOLS + ["convert", "tesseract"]
+
+    def tray_menu(self, kovra, step):
+        """A real right click on the program's button in Plasma's tray:
+        plasmashell pops up the item's menu; the pop-up window and each
+        entry's point on the screen, read in that window's box alone."""
+        desktop = self.desktop
+        x, y, w, h = desktop.tray_button(TITLE)
+        before = {popup["id"] for popup in desktop.shell_popups()}
+        desktop.click(x + w // 2, y + h // 2, 3)
+
+        def drawn():
+            shot = self.scratch_shot()
+            for popup in desktop.shell_popups():
+                if popup["id"] not in before:
+                    box = (popup["x"], popup["y"], popup["w"], popup["h"])
+                    entries = self.menu_in(shot, box)
+                    if entries:
+                        return popup, entries
+            return None
+
+        popup, entries = wait_for("plasmashell's menu of the item", drawn, interval=0.2)
+        self.shot(step)
+        order = sorted(entries, key=lambda label: entries[label][1])
+        self.check(order == TRAY_MENU, f"a right click on the item: Plasma draws {order}")
+        self.check(not kovra.windows("popup"), "the program opens no menu of its own")
+        return popup, entries
+
+    def choose_in_item_menu(self, kovra, item, label):
+        """Picks label with the pointer in the menu that Plasma draws on a
+        right click on the item; the menu closes."""
+        popup, entries = self.tray_menu(kovra, f"tray-menu-{label.lower()}")
+        self.desktop.click(*entries[label])
+        wait_for("Plasma's menu to close", lambda: not self.desktop.viewable(popup["id"]))
 
     def scenarios(self):
         return [
@@ -52,10 +85,13 @@ class PlasmaTest(ShellTest):
         kovra = self.start("item")
         self.check(desktop.sni.items_of(kovra.pid) == [], 'no item of the program before "SysTray"')
         item = self.to_tray_sni(kovra, "item")
-        desktop.sni.menu_click(item, "Visualizza")
+        self.choose_in_item_menu(kovra, item, "Visualizza")
         kovra.settle_main('the window back after "Visualizza"')
         self.check(True, '"Visualizza" of the item gives the window back')
-        self.chiudi_over_table(kovra, b"1999,5", lambda: desktop.sni.menu_click(item, "Chiudi"))
+        self.shot("visualizza")
+        self.chiudi_over_table(
+            kovra, b"1999,5", lambda: self.choose_in_item_menu(kovra, item, "Chiudi")
+        )
 
     def shell_killed(self):
         """plasmashell dies; kded6 keeps its watcher: the window is back within
@@ -79,7 +115,7 @@ class PlasmaTest(ShellTest):
         self.check(True, "plasmashell restarts: exactly one item, the program's")
         self.shot("shell-restarted")
         item = self.to_tray_sni(kovra, "item-again")
-        sni.menu_click(item, "Chiudi")
+        self.choose_in_item_menu(kovra, item, "Chiudi")
         self.check_ended(kovra, '"Chiudi" in the restarted shell', "after-chiudi")
 
     def shell_later(self):
