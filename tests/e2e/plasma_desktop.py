@@ -73,10 +73,11 @@ class PlasmaDesktop(XDesktop):
         self.processes.kill("plasmashell")
         self.processes.stop("plasmashell")
 
-    def tray_button(self, name):
-        """The box (x, y, w, h) of the tray's button named name (an item's
-        title), once it has kept its place for a moment: the panel slides in
-        at start, and the tray moves its buttons aside for a new item."""
+    def right_click_tray_button(self, name):
+        """A real right click on the middle of the tray's button named name (an
+        item's title), once the button has kept its place for a moment: the
+        panel slides in at start, and the tray moves its buttons aside for a
+        new item."""
         shell = Application(self.accessibility, "plasmashell")
 
         def place():
@@ -96,7 +97,8 @@ class PlasmaDesktop(XDesktop):
             time.sleep(0.3)
             return first if first is not None and place() == first else None
 
-        return wait_for(f'the button "{name}" in Plasma\'s tray', steady, timeout=15)
+        x, y, w, h = wait_for(f'the button "{name}" in Plasma\'s tray', steady, timeout=15)
+        self.click(x + w // 2, y + h // 2, 3)
 
     def shell_popups(self):
         """plasmashell's pop-up windows (menus) that show, as app_windows gives them."""

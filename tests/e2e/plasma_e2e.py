@@ -3,8 +3,9 @@
 """Kovra's notification-area icon end to end in KDE Plasma's system tray
 (kded6's StatusNotifierWatcher, plasmashell's tray as the host).
 
-The item carries its title, tool tip and menu; "Visualizza" and "Chiudi" of
-its menu work, "Chiudi" also with the currency table open and a typed rate.
+The item carries its title, tool tip and menu; a real right click on its
+button in the tray makes plasmashell draw "Visualizza" and "Chiudi", which
+work, "Chiudi" also with the currency table open and a typed rate.
 plasmashell is killed while the window hides behind the item: kded6 keeps
 the watcher and keeps saying a host is registered, only the host's bus name
 loses its owner, and the window is back within a second; plasmashell
@@ -13,10 +14,10 @@ found no tray is used by the next "SysTray". With no watcher on the program's
 bus, Qt docks its icon by XEmbed into xembedsniproxy, which Plasma's tray
 shows; the tray's right click opens the program's own menu.
 
-Each scenario has its own X server, openbox, session bus, kded6 and
-plasmashell; the program is started from its desktop entry and driven with
-the real pointer (xdotool); the item's menu entries are chosen over D-Bus as
-the tray sends them. Screenshots land in OUT/e2e-screenshots/plasma/.
+Each scenario has its own X server, openbox, session bus, accessibility bus,
+kded6 and plasmashell; the program is started from its desktop entry and
+driven with the real pointer (xdotool), the tray's button found by its
+accessible name. Screenshots land in OUT/e2e-screenshots/plasma/.
 
 Usage: plasma_e2e.py --cmake CMAKE --build-dir BUILD --out OUT
        plasma_e2e.py --installed PREFIX --out OUT
@@ -43,9 +44,8 @@ class PlasmaTest(ShellTest):
         plasmashell pops up the item's menu; the pop-up window and each
         entry's point on the screen, read in that window's box alone."""
         desktop = self.desktop
-        x, y, w, h = desktop.tray_button(TITLE)
         before = {popup["id"] for popup in desktop.shell_popups()}
-        desktop.click(x + w // 2, y + h // 2, 3)
+        desktop.right_click_tray_button(TITLE)
 
         def drawn():
             shot = self.scratch_shot()
@@ -126,9 +126,9 @@ class PlasmaTest(ShellTest):
 
     def xembed(self):
         """The program sees no watcher on its bus: Qt docks its icon by XEmbed
-        into xembedsniproxy, which shows it in plasmashell's tray; the tray's
-        right click reaches the icon and opens the program's own menu, whose
-        "Visualizza" and "Chiudi" work."""
+        into xembedsniproxy, which shows it in plasmashell's tray; a right
+        click on its button there reaches the icon and opens the program's own
+        menu, whose "Visualizza" and "Chiudi" work."""
         desktop = self.new_desktop(PlasmaDesktop)
         proxy = desktop.start_xembed_proxy()
         # A session bus of the program's own, with no watcher on it.
@@ -143,10 +143,8 @@ class PlasmaTest(ShellTest):
         self.shot("icon")
 
         def own_menu(step):
-            # Where the pointer is, as the tray sends it for a real right click.
-            x, y = 300, 300
-            desktop.tool(["xdotool", "mousemove", x, y])
-            desktop.sni.context_menu(item, x, y)
+            # xembedsniproxy's item is titled after the docked icon's window.
+            desktop.right_click_tray_button(TITLE)
             popup = kovra.wait_window("the icon's menu", "popup")
             self.shot(step)
             wait_steady("one menu", lambda: len(kovra.windows("popup")), 1, settle=0.3)
