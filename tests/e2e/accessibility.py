@@ -25,6 +25,10 @@ class AtspiError(Failure):
     """The tree lacks what was looked for, or holds too much."""
 
 
+# What start_accessibility_bus() starts, on every desktop of the tests.
+TOOLS = ["/usr/libexec/at-spi-bus-launcher"]
+
+
 def start_accessibility_bus(session_address):
     """Starts the accessibility bus (D-Bus activation of at-spi-bus-launcher on
     the session bus), turns it on as a desktop does when a screen reader runs,

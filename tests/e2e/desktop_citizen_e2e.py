@@ -43,7 +43,7 @@ from layout import (
 )
 from program import Kovra
 from screen import text_in
-from x_desktop import ACCESSIBILITY_TOOLS, TOOLS as X_TOOLS
+from x_desktop import TOOLS as X_TOOLS
 
 # Roles of controls a user acts on: each must carry a name.
 CONTROL_ROLES = {
@@ -128,7 +128,7 @@ def eventually(predicate, timeout=5):
 
 class DesktopCitizenTest(EndToEnd):
     NAME = "desktop-citizen"
-    TOOLS = X_TOOLS + ACCESSIBILITY_TOOLS + ["xclip", "convert", "tesseract"]
+    TOOLS = X_TOOLS + ["xclip", "convert", "tesseract"]
 
     def __init__(self, args):
         super().__init__(args)

@@ -9,10 +9,17 @@ docked there as an item of its own in plasmashell's tray.
 As on a real Plasma session, the watcher outlives the shell: when plasmashell
 dies, kded6 keeps the watcher and keeps saying that a host is registered; only
 the host's bus name loses its owner. QtQuick draws in software: Xvfb has no GPU.
+
+The desktop has an accessibility bus, on which plasmashell names the tray's
+buttons after their items' titles, with their places on the screen. The menus
+it pops up are not there: Qt leaves pop-up windows out of a program's tree.
+They are found as plasmashell's pop-up windows on the X server instead.
 """
 
 import os
+import time
 
+from accessibility import Application
 from desktop import wait_for
 from x_desktop import TOOLS as X_TOOLS, XDesktop
 
@@ -28,7 +35,6 @@ class PlasmaDesktop(XDesktop):
         self.env.update(
             XDG_DATA_HOME=os.path.join(home, ".local/share"),
             XDG_CACHE_HOME=os.path.join(home, ".cache"),
-            XDG_RUNTIME_DIR=os.path.join(home, "runtime"),
             XDG_CURRENT_DESKTOP="KDE",
             KDE_FULL_SESSION="true",
             KDE_SESSION_VERSION="6",
@@ -36,7 +42,6 @@ class PlasmaDesktop(XDesktop):
             QT_QUICK_BACKEND="software",
             QT_XCB_GL_INTEGRATION="none",
         )
-        os.makedirs(self.env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
         self.processes.spawn("kded6", ["kded6"], self.env)
         wait_for(
             "kded6's StatusNotifierWatcher",
@@ -67,3 +72,35 @@ class PlasmaDesktop(XDesktop):
         """Ends plasmashell as a crash does (SIGKILL); kded6 and its watcher stay."""
         self.processes.kill("plasmashell")
         self.processes.stop("plasmashell")
+
+    def right_click_tray_button(self, name):
+        """A real right click on the middle of the tray's button named name (an
+        item's title), once the button has kept its place for a moment: the
+        panel slides in at start, and the tray moves its buttons aside for a
+        new item."""
+        shell = Application(self.accessibility, "plasmashell")
+
+        def place():
+            found = [
+                node.extents
+                for tree in shell.windows(showing=True) or []
+                for node in tree
+                if node.role == "push button"
+                and node.name == name
+                and node.extents
+                and node.extents[2] > 0
+            ]
+            return found[0] if len(found) == 1 else None
+
+        def steady():
+            first = place()
+            time.sleep(0.3)
+            return first if first is not None and place() == first else None
+
+        x, y, w, h = wait_for(f'the button "{name}" in Plasma\'s tray', steady, timeout=15)
+        self.click(x + w // 2, y + h // 2, 3)
+
+    def shell_popups(self):
+        """plasmashell's pop-up windows (menus) that show, as app_windows gives them."""
+        pid = self.processes.running["plasmashell"].pid
+        return [window for window in self.app_windows(pid) if window["kind"] == "popup"]

@@ -74,9 +74,14 @@ class ShellTest(EndToEnd):
         desktop.activate(kovra.main["id"])
         kovra.settle_main("the window restored")
         item = self.to_tray_sni(kovra, "item-of-later-tray")
-        desktop.sni.menu_click(item, "Visualizza")
+        self.choose_in_item_menu(kovra, item, "Visualizza")
         kovra.settle_main('the window back after "Visualizza"')
         self.check(True, 'the tray that came later: "Visualizza" of its item gives the window back')
+
+    def choose_in_item_menu(self, kovra, item, label):
+        """Picks label in the item's menu over D-Bus, as a tray sends it; a
+        shell whose tray draws the menu on a real right click does that instead."""
+        self.desktop.sni.menu_click(item, label)
 
     def chiudi_over_table(self, kovra, rate, choose_chiudi):
         """The currency table open with rate (bytes) typed; choose_chiudi() picks

@@ -24,7 +24,7 @@ import subprocess
 import tempfile
 import time
 
-from accessibility import start_accessibility_bus
+from accessibility import TOOLS as ACCESSIBILITY_TOOLS, start_accessibility_bus
 from desktop import (
     HAND_PAUSE,
     Desktop,
@@ -37,7 +37,7 @@ from desktop import (
 from sni import SniBus
 from wayland_pointer import VirtualPointer
 
-TOOLS = ["sway", "swaymsg", "waybar", "grim", "wtype", "dbus-daemon"]
+TOOLS = ["sway", "swaymsg", "waybar", "grim", "wtype", "dbus-daemon"] + ACCESSIBILITY_TOOLS
 USER = "kovra-e2e"
 OUTPUT = "HEADLESS-1"
 

@@ -19,12 +19,20 @@ import socket
 import struct
 import tempfile
 
-from accessibility import start_accessibility_bus
+from accessibility import TOOLS as ACCESSIBILITY_TOOLS, start_accessibility_bus
 from desktop import HAND_PAUSE, Desktop, Failure, hand_path, run_tool, start_session_bus, wait_for
 from sni import SniBus
 
-TOOLS = ["Xvfb", "openbox", "dbus-daemon", "xdotool", "xwininfo", "xprop", "xmessage", "import"]
-ACCESSIBILITY_TOOLS = ["/usr/libexec/at-spi-bus-launcher"]
+TOOLS = [
+    "Xvfb",
+    "openbox",
+    "dbus-daemon",
+    "xdotool",
+    "xwininfo",
+    "xprop",
+    "xmessage",
+    "import",
+] + ACCESSIBILITY_TOOLS
 # tint2 as an XEmbed tray alone, at the bottom right, as wide as its icons
 # and 24 pixels high, on an opaque grey.
 TINT2_CONFIG = """\
