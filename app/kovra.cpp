@@ -9,8 +9,10 @@
 #include "platform/close_on_signals.h"
 #include "platform/widgets.h"
 
-int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
+namespace {
+
+// The program's objects and its message loop, all gone when it returns.
+int Run() {
     // The program ends when its main window closes, not when its last visible
     // window does: in tray mode no window is visible.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -27,4 +29,11 @@ int main(int argc, char* argv[]) {
     const int result = QApplication::exec();
     form.reset();  // the main window's components go first, a tray icon among them
     return result;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    return kovra::EndOfProgram(Run());
 }

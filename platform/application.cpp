@@ -2,6 +2,9 @@
 #include "platform/application.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/display_text.h"
 #include "platform/message_dialog.h"
@@ -25,6 +28,13 @@ void TApplication::ShowException(const std::exception& error) {
 
 void TApplication::ProcessMessages() {
     QCoreApplication::processEvents();
+}
+
+int EndOfProgram(int status) {
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return status;
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
 
 TApplication& Application() {

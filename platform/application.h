@@ -37,6 +37,16 @@ private:
 
 TApplication& Application();
 
+// What main returns once the message loop has ended and the program's own
+// objects are gone: status. On Wayland the process ends here at once, with
+// status, and Qt's connection to the compositor is left for the compositor to
+// drop. Qt 6.4 can deadlock as it takes that connection down: its thread for
+// the main event queue may quit holding a read that the GUI thread prepared
+// for it, and its frame-queue thread, which it then joins, waits for that read
+// for ever. Nothing of the program's is left to run by then: its files are
+// written and closed, its tray icon removed, its windows closed.
+int EndOfProgram(int status);
+
 // Runs an event handler. An error it raises skips the rest of the handler and is
 // shown in the error box; nothing is rolled back. True when the handler ran
 // through without an error.
