@@ -56,10 +56,7 @@ class GnomeX11Test(EndToEnd):
         return desktop
 
     def new_gnome_desktop(self, extension):
-        workdir = self.area / f"desktop-{self.scenario_name}-{len(self.desktops) + 1}"
-        self.desktop = gnome_desktop.GnomeDesktop(workdir, extension=extension)
-        self.desktops.append(self.desktop)
-        return self.desktop
+        return self.new_desktop(gnome_desktop.GnomeDesktop, extension=extension)
 
     def start(self, name):
         kovra = XKovra(self, self.desktop, self.new_home(name, LIRA_CHOSEN))
@@ -80,13 +77,48 @@ class GnomeX11Test(EndToEnd):
     def shown(self, kovra):
         return self.desktop.viewable(kovra.main["id"])
 
+    def pick(self, kovra, label):
+        """Chooses an item of the main window's "&Main" menu."""
+        kovra.open_menu(MAIN_MENU.index(label), MAIN_MENU)
+
+    def settle(self, kovra, what):
+        """Waits until the shown main window holds its place."""
+        kovra.settle_main(what)
+
+    def type_rate(self, kovra, text):
+        """Opens the currency table and types text over the Lira's rate."""
+        self.pick(kovra, "&Nazioni")
+        table = kovra.wait_window("the currency table", "dialog", "Nazioni")
+        kovra.edit_rate(table, text)
+
+    def own_menus(self, kovra):
+        return kovra.windows("popup")
+
+    def minimised(self, kovra):
+        return self.desktop.wm_state(kovra.main["id"])[0] == "Iconic"
+
+    def end_host(self, desktop):
+        """Ends the host while the window is hidden; what happened, for the checks."""
+        desktop.kill_shell()
+        return "the shell dies"
+
+    def restart_host(self, desktop):
+        """Brings the host back; what it is, for the checks."""
+        self.log(f"  GNOME Shell restarted in {desktop.start_shell():.1f} s")
+        return "the restarted shell"
+
+    def restore(self, kovra):
+        """The user brings the minimised window back."""
+        self.desktop.activate(kovra.main["id"])
+        kovra.settle_main("the window restored")
+
     def kovra_items(self, kovra):
         return [i for i in self.desktop.items() if self.desktop.item_owner_pid(i) == kovra.pid]
 
     def systray(self, kovra):
         """ "SysTray" with the extension on: the window hides behind one item
         of the program's, with its title and tool tip."""
-        kovra.open_menu(MAIN_MENU.index("SysTray"), MAIN_MENU)
+        self.pick(kovra, "SysTray")
         wait_for("the main window to hide", lambda: not self.shown(kovra))
         wait_single("one item of the program's", lambda: len(self.kovra_items(kovra)))
         properties = self.desktop.item_properties(self.kovra_items(kovra)[0])
@@ -121,7 +153,7 @@ class GnomeX11Test(EndToEnd):
         self.shot(step)
         order = [name for name, _ in sorted(found.items(), key=lambda e: e[1]["y"])]
         self.check(order == TRAY_MENU, f"a right click: the shell draws {order}")
-        self.check(not kovra.windows("popup"), "the program opens no menu of its own")
+        self.check(not self.own_menus(kovra), "the program opens no menu of its own")
         return found
 
     def choose(self, entries, label):
@@ -141,12 +173,10 @@ class GnomeX11Test(EndToEnd):
         self.shot("in-top-bar")
         self.choose(self.host_menu(kovra, "host-menu"), "Visualizza")
         wait_for('"Visualizza" to give the window back', lambda: self.shown(kovra))
-        kovra.settle_main("the window back")
+        self.settle(kovra, "the window back")
         self.check(True, '"Visualizza" in the shell\'s menu gives the window back')
         self.shot("visualizza")
-        kovra.open_menu(MAIN_MENU.index("&Nazioni"), MAIN_MENU)
-        table = kovra.wait_window("the currency table", "dialog", "Nazioni")
-        kovra.edit_rate(table, "1999,5")
+        self.type_rate(kovra, "1999,5")
         self.shot("rate-edited")
         self.choose(self.host_menu(kovra, "host-menu-over-table"), "Chiudi")
         self.check_ended(kovra, '"Chiudi" in the shell\'s menu', "after-chiudi")
@@ -158,39 +188,33 @@ class GnomeX11Test(EndToEnd):
         desktop = self.desktop_with_shell()
         kovra = self.start("shell-restart")
         self.systray(kovra)
-        killed = time.monotonic()
-        desktop.kill_shell()
-        wait_for("the window to come back without a shell", lambda: self.shown(kovra), timeout=5)
-        back = time.monotonic() - killed
-        self.shot("shell-died")
-        self.check(back <= 1.0, f"the shell dies: the window is back within 1 s ({back:.2f} s)")
-        self.log(f"  GNOME Shell restarted in {desktop.start_shell():.1f} s")
-        wait_single("one item in the restarted shell", lambda: len(self.kovra_items(kovra)))
-        self.check(
-            len(desktop.items()) == 1, f"the restarted shell has exactly one item {desktop.items()}"
-        )
-        self.check(self.shown(kovra), "the window stays shown when the shell returns")
-        self.shot("shell-restarted")
+        ended = time.monotonic()
+        gone = self.end_host(desktop)
+        wait_for("the window to come back without a host", lambda: self.shown(kovra), timeout=5)
+        back = time.monotonic() - ended
+        self.shot("host-gone")
+        self.check(back <= 1.0, f"{gone}: the window is back within 1 s ({back:.2f} s)")
+        host = self.restart_host(desktop)
+        wait_single(f"one item in {host}", lambda: len(self.kovra_items(kovra)))
+        self.check(len(desktop.items()) == 1, f"{host} has exactly one item {desktop.items()}")
+        self.check(self.shown(kovra), f"the window stays shown when {host} is there")
+        self.shot("host-restarted")
         self.place_main(kovra)
         self.systray(kovra)
         self.choose(self.host_menu(kovra, "host-menu"), "Chiudi")
-        self.check_ended(kovra, '"Chiudi" in the restarted shell\'s menu', "after-chiudi")
+        self.check_ended(kovra, f'"Chiudi" in the menu of {host}', "after-chiudi")
 
     def late_host(self):
         """ "SysTray" without the extension minimises the window; the extension
         is turned on; the user restores the window: the next "SysTray" uses it."""
         desktop = self.desktop_with_shell(extension=False)
         kovra = self.start("late-host")
-        kovra.open_menu(MAIN_MENU.index("SysTray"), MAIN_MENU)
-        wait_for(
-            '"SysTray" without a tray to minimise the window',
-            lambda: desktop.wm_state(kovra.main["id"])[0] == "Iconic",
-        )
+        self.pick(kovra, "SysTray")
+        wait_for('"SysTray" without a tray to minimise the window', lambda: self.minimised(kovra))
         self.shot("minimised-without-tray")
         desktop.enable_extension()
         self.check(desktop.items() == [], 'no item before the next "SysTray"')
-        desktop.activate(kovra.main["id"])
-        kovra.settle_main("the window restored")
+        self.restore(kovra)
         self.systray(kovra)
         self.shot("late-host-used")
         self.choose(self.host_menu(kovra, "host-menu"), "Visualizza")

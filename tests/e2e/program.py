@@ -5,7 +5,8 @@ and driven from outside, through the desktop's own tools.
 Kovra: one run of the program on any desktop, and the places of its layout on
 the screen. XKovra: on an X desktop, with its windows, menus and tray menu
 found on the X server and clicked with the real pointer. WaylandKovra: on sway,
-its windows found in sway's tree by title.
+its windows found in sway's tree by title. GnomeWaylandKovra: on GNOME Shell's
+Wayland compositor, its windows as the shell reads them.
 """
 
 import os
@@ -13,7 +14,7 @@ import shlex
 import subprocess
 
 from desktop import Failure, stop_group, wait_for
-from layout import CAPTION, ED_ITALIA, LOCALE, MAIN_CLIENT, MAIN_MENU
+from layout import CAPTION, ED_ITALIA, LOCALE, MAIN_CLIENT, MAIN_MENU, TABLE_CLIENT
 from screen import text_in
 
 
@@ -291,3 +292,42 @@ class WaylandKovra(Kovra):
             "the typed rate on the screen",
             lambda: text_in(self.test.scratch_shot(), inside, one_line=True) == text,
         )
+
+
+class GnomeWaylandKovra(WaylandKovra):
+    """The program on GNOME Shell's Wayland compositor, which leaves the title
+    bar and borders to the program (Qt draws them): a window's frame holds its
+    client area at the bottom, centred, and only the client areas of known
+    size are placed."""
+
+    CLIENTS = {"Nazioni": TABLE_CLIENT}
+    # Meta.WindowType of menus and pop-ups.
+    POPUP_TYPES = (6, 9, 10)
+
+    def find_main(self):
+        self.main = self.wait_main()
+        return self.main
+
+    def content(self, window):
+        width, height = self.CLIENTS[window["name"]]
+        frame = window["rect"]
+        border = (frame["width"] - width) // 2
+        return frame["x"] + border, frame["y"] + frame["height"] - border - height, width, height
+
+    def describe(self):
+        return "windows: " + str([(w["name"], w["rect"], w["focused"]) for w in self.windows()])
+
+    def popups(self):
+        return [w for w in self.windows() if w["type"] in self.POPUP_TYPES]
+
+    def choose(self, item, next_menu=False):
+        """As WaylandKovra chooses, but each key once the menu shows: the shell
+        keeps a pop-up open only if no key came after the one that opened it."""
+        self.desktop.key("m", modifiers=("alt",))
+        wait_for("the menu", self.popups)
+        if next_menu:
+            self.desktop.key("Right")
+        for _ in range(item):
+            self.desktop.key("Down")
+        self.desktop.key("Return")
+        wait_for("the menu to close", lambda: not self.popups())
