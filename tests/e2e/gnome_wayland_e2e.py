@@ -12,7 +12,10 @@ right click on it makes the shell draw the item's menu, whose "Visualizza" and
 "SysTray" that found no tray is used by the next "SysTray". On Wayland the
 shell is the compositor, and every program's display dies with it: the host
 goes by the extension being turned off, as the Extensions program does, and
-comes back by it being turned on.
+comes back by it being turned on. "SysTray" without a tray leaves the window
+on the screen, but not always minimised: Qt asks the compositor to activate
+the window again as its menu closes, and that activation comes after the
+minimising (minimised() says more).
 
 Each scenario has its own shell (gnome_wayland_desktop.py), private buses and
 working directory. Keys and clicks come through the shell's remote desktop
