@@ -10,6 +10,9 @@ server, with their kinds (main, dialog, popup, icon), and opens its menus with
 the pointer; SwayWindows reads them from sway's tree, where only their titles
 tell them apart, and opens the menus with the keyboard (Alt+M): a menu bar's
 pop-ups are not in sway's tree, so there is no place of theirs to click.
+
+GnomeWaylandWindows reads them from GNOME Shell's Wayland compositor
+(gnome_wayland_desktop.GnomeWaylandDesktop) and opens the menus as on sway.
 """
 
 import os
@@ -18,7 +21,8 @@ import subprocess
 
 from accessibility import Application, find_one
 from desktop import Failure, stop_group, wait_for
-from layout import APPLICATION, CAPTION, ED_ITALIA, LOCALE, MAIN_CLIENT, MAIN_MENU
+from gnome_wayland_desktop import GnomeWaylandDesktop
+from layout import APPLICATION, CAPTION, ED_ITALIA, LOCALE, MAIN_CLIENT, MAIN_MENU, TABLE_CLIENT
 from screen import text_in
 from sway_desktop import SwayDesktop
 
@@ -138,6 +142,69 @@ class SwayWindows:
         return str([(w["name"], w["rect"]) for w in windows])
 
 
+class GnomeWaylandWindows(SwayWindows):
+    """The program's windows on GNOME Shell's Wayland compositor, as the shell
+    reads them: known by their titles (a window hidden and shown again is a new
+    one to the shell), and menus by their window types. The
+    shell leaves the title bar and borders to the program (Qt draws them), so a
+    window's frame holds its client area at the bottom, centred; only client
+    areas of the layout's sizes are placed. The main window's is the part below
+    the menu bar, which has no size in the layout (the menu bar's height is
+    then 0)."""
+
+    CLIENTS = {CAPTION: MAIN_CLIENT, "Nazioni": TABLE_CLIENT}
+    # Meta.WindowType of menus and pop-ups.
+    POPUP_TYPES = (6, 9, 10)
+
+    def windows(self, pid, kind=None, title=None):
+        if kind not in (None, "popup"):
+            raise Failure(f"the shell tells menus from other windows only (asked for {kind!r})")
+        return [
+            w
+            for w in self.desktop.windows(pid)
+            if (kind is None or w["type"] in self.POPUP_TYPES)
+            and (title is None or w["name"] == title)
+        ]
+
+    def current(self, window):
+        found = self.windows(window["pid"], title=window["name"])
+        return found[0] if found and not found[0]["minimized"] else None
+
+    def content(self, window):
+        width, height = self.CLIENTS[window["name"]]
+        frame = window["rect"]
+        border = (frame["width"] - width) // 2
+        return frame["x"] + border, frame["y"] + frame["height"] - border - height, width, height
+
+    def activate(self, window):
+        self.desktop.activate(window["pid"], window["name"])
+
+    def open_menu(self, kovra, item, items, next_menu):
+        """As on sway, but each key once the menu shows: the shell keeps a pop-up
+        open only if no key came after the one that opened it."""
+        self.desktop.key("alt+m")
+        wait_for("the menu", lambda: kovra.windows("popup"))
+        if next_menu:
+            self.desktop.key("Right")
+        for _ in range(item):
+            self.desktop.key("Down")
+        self.desktop.key("Return")
+        wait_for("the menu to close", lambda: not kovra.windows("popup"))
+
+    @staticmethod
+    def describe(windows):
+        return str([(w["name"], w["rect"], w["focused"]) for w in windows])
+
+
+def window_system(desktop):
+    """The object that reads and drives the program's windows on desktop."""
+    if isinstance(desktop, SwayDesktop):
+        return SwayWindows(desktop)
+    if isinstance(desktop, GnomeWaylandDesktop):
+        return GnomeWaylandWindows(desktop)
+    return XWindows(desktop)
+
+
 class Kovra:
     """One run of the installed program, from the Exec line of its desktop
     entry: the launcher gives it its working directory under HOME's XDG data
@@ -146,9 +213,7 @@ class Kovra:
     def __init__(self, test, desktop, home, scale=1, **extra_env):
         self.test = test
         self.desktop = desktop
-        self.screen = (
-            SwayWindows(desktop) if isinstance(desktop, SwayDesktop) else XWindows(desktop)
-        )
+        self.screen = window_system(desktop)
         if scale != 1:
             extra_env["QT_SCALE_FACTOR"] = str(scale)
         self.scale = scale

@@ -31,7 +31,7 @@ class ShellTest(EndToEnd):
         return kovra
 
     def shown(self, kovra):
-        return self.desktop.viewable(kovra.main["id"])
+        return kovra.screen.current(kovra.main) is not None
 
     def systray(self, kovra):
         """ "SysTray" with a tray: the window hides."""
