@@ -19,6 +19,7 @@
 
 #include "platform/hidden_window.h"
 #include "platform/icon.h"
+#include "platform/menu_window.h"
 #include "platform/replaceable.h"
 #include "platform/status_notifier_watch.h"
 
@@ -302,24 +303,27 @@ bool QtDesktopShell::SetForegroundWindow(HWND window) {
 }
 
 void QtDesktopShell::PopupMenu(QMenu* menu, POINT at) {
-    menu->setFixedSize(menu->sizeHint());
     // The menu belongs to the window on top, the modal dialog when one is open:
     // that dialog's parent takes no input, and a Wayland compositor shows the
     // pop-ups of the focused window only.
-    const QPointer<QWidget> home = menu->parentWidget();
     QWidget* owner = QApplication::activeModalWidget();
-    if (owner == nullptr && home != nullptr)
-        owner = home->window();
+    if (owner == nullptr && menu->parentWidget() != nullptr)
+        owner = menu->parentWidget()->window();
+    // A Wayland pop-up hangs from a shown window of ours that has just had
+    // input; with every window hidden in the tray, a host's ContextMenu call
+    // has none (Qt 6.11 then shows nothing, older Qt a window of its own).
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) &&
+        (owner == nullptr || !owner->isVisible())) {
+        ExecMenuAsWindow(menu, QPoint(at.x, at.y));
+        return;
+    }
+    menu->setFixedSize(menu->sizeHint());
     // Newer Qt (6.11) makes a menu's parent window its transient parent as it
     // pops up, over the one set here: the menu has no parent while it is open.
-    if (home != nullptr)
-        menu->setParent(nullptr, menu->windowFlags());
+    const DetachedMenu detached(menu, menu->windowFlags());
     menu->winId();
     menu->windowHandle()->setTransientParent(owner != nullptr ? owner->windowHandle() : nullptr);
-    const QPointer<QMenu> open = menu;
     menu->exec(QPoint(at.x, at.y));
-    if (open != nullptr && home != nullptr)
-        open->setParent(home, open->windowFlags());
 }
 
 QSystemTrayIcon* QtDesktopShell::ShownIcon(HWND window, UINT id) const {

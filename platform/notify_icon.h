@@ -97,9 +97,9 @@ public:
     // takes the pointer and the keyboard itself when it opens. So this only tells
     // whether the handle names a window of ours.
     bool SetForegroundWindow(HWND window) override;
-    // Shows the menu at its own size: with no visible window of the program to
-    // attach to (on Wayland, or where the cursor position is unknown) it is a
-    // window of its own, which would otherwise be tiled to full size.
+    // Shows the menu at its own size, as a pop-up of the window on top; on
+    // Wayland with no shown window of the program, as a small window of its
+    // own (ExecMenuAsWindow).
     void PopupMenu(QMenu* menu, POINT at) override;
 
     // The icon shown for (window, id); nullptr when there is none.

@@ -6,10 +6,10 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QPointer>
 #include <QXmlStreamReader>
+#include <iterator>
 #include <memory>
 
 namespace kovra {
@@ -21,6 +21,10 @@ constexpr char kHostProperty[] = "IsStatusNotifierHostRegistered";
 // The names hosts own on the bus: the protocol's and KDE's own spelling.
 constexpr const char* kHostNamePrefixes[] = {"org.freedesktop.StatusNotifierHost-",
                                              "org.kde.StatusNotifierHost-"};
+// KDE's daemons: their watcher draws nothing, and says that a host is
+// registered whether one is or not (Plasma 6 from the start, Plasma 5 once one
+// was). Plasma's hosts own names, and only those names tell.
+constexpr const char* kRegistryOnlyWatcherOwners[] = {"org.kde.kded6", "org.kde.kded5"};
 // How long any question may wait for its answer. A watcher that takes longer
 // counts as none, so a host that goes away is noticed within a second.
 constexpr int kAnswerMs = 500;
@@ -71,6 +75,17 @@ QString ItemBusName(const QString& entry) {
     return entry.left(end);
 }
 
+QDBusMessage BusCall(const char* method) {
+    return QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                          "org.freedesktop.DBus", method);
+}
+
+QDBusMessage NameOwnerCall(const QString& name) {
+    QDBusMessage call = BusCall("GetNameOwner");
+    call << name;
+    return call;
+}
+
 QDBusMessage WatcherCall(const char* interface, const char* method) {
     return QDBusMessage::createMethodCall(kStatusNotifierWatcher, kWatcherPath, interface, method);
 }
@@ -93,6 +108,17 @@ signals:
     void StatusNotifierHostUnregistered();
 };
 
+// The bus's own signal of every change of a name's owner.
+class BusSignals : public QDBusAbstractInterface {
+    Q_OBJECT
+public:
+    BusSignals(const QDBusConnection& bus, QObject* parent)
+        : QDBusAbstractInterface("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                 "org.freedesktop.DBus", bus, parent) {}
+signals:
+    void NameOwnerChanged(const QString& name, const QString& oldOwner, const QString& newOwner);
+};
+
 }  // namespace
 
 StatusNotifierWatch::StatusNotifierWatch(QObject* parent) : QObject(parent) {
@@ -101,10 +127,9 @@ StatusNotifierWatch::StatusNotifierWatch(QObject* parent) : QObject(parent) {
         answer_ = Answer::Given;
         return;
     }
-    // The watcher's name, and the hosts' names once the bus lists them.
-    names_ = new QDBusServiceWatcher(kStatusNotifierWatcher, bus,
-                                     QDBusServiceWatcher::WatchForOwnerChange, this);
-    connect(names_, &QDBusServiceWatcher::serviceOwnerChanged, this,
+    // Every change of a name's owner: the watcher's, and the hosts', whose
+    // names are not known before they appear.
+    connect(new BusSignals(bus, this), &BusSignals::NameOwnerChanged, this,
             [this](const QString& name, const QString&, const QString& newOwner) {
                 OwnerChanged(name, newOwner);
             });
@@ -122,7 +147,7 @@ StatusNotifierWatch::StatusNotifierWatch(QObject* parent) : QObject(parent) {
 
 bool StatusNotifierWatch::HostPresent() const {
     return answer_ == Answer::Given && declared_ && registered_ &&
-           (!hostsHaveNames_ || !hosts_.isEmpty());
+           ((!hostsHaveNames_ && !registryOnly_) || !hosts_.isEmpty());
 }
 
 bool StatusNotifierWatch::Settled() const {
@@ -139,7 +164,6 @@ void StatusNotifierWatch::OwnerChanged(const QString& name, const QString& newOw
     const bool before = HostPresent();
     if (newOwner.isEmpty()) {
         hosts_.remove(name);
-        names_->removeWatchedService(name);
     } else {
         AddHost(name);
     }
@@ -148,8 +172,6 @@ void StatusNotifierWatch::OwnerChanged(const QString& name, const QString& newOw
 }
 
 void StatusNotifierWatch::AddHost(const QString& name) {
-    if (!hosts_.contains(name))
-        names_->addWatchedService(name);
     hosts_.insert(name);
     hostsHaveNames_ = true;
 }
@@ -159,27 +181,42 @@ void StatusNotifierWatch::Probe() {
     // registering must not look like a moment without any.
     const int generation = ++generation_;
     struct Answers {
-        int pending = 3;
+        int pending = 4 + int(std::size(kRegistryOnlyWatcherOwners));
         Answer answer = Answer::Given;
         bool declared = false;
         bool registered = false;
+        QString watcherOwner;
+        QStringList registryOwners;
     };
     auto answers = std::make_shared<Answers>();
     const auto finish = [this, generation, answers] {
         if (--answers->pending == 0 && generation == generation_)
-            Update(answers->answer, answers->declared, answers->registered);
+            Update(answers->answer, answers->declared, answers->registered,
+                   !answers->watcherOwner.isEmpty() &&
+                       answers->registryOwners.contains(answers->watcherOwner));
     };
+    // Whether the watcher is one of KDE's daemons: the same connection owns
+    // both names. The bus itself answers these at once.
+    const auto owner = [finish](QString* into) {
+        return [finish, into](const QDBusMessage& reply) {
+            if (reply.type() == QDBusMessage::ReplyMessage)
+                *into = reply.arguments().value(0).toString();
+            finish();
+        };
+    };
+    Call(NameOwnerCall(kStatusNotifierWatcher), owner(&answers->watcherOwner));
+    answers->registryOwners.resize(qsizetype(std::size(kRegistryOnlyWatcherOwners)));
+    for (qsizetype i = 0; i < answers->registryOwners.size(); ++i)
+        Call(NameOwnerCall(kRegistryOnlyWatcherOwners[i]), owner(&answers->registryOwners[i]));
     // The hosts that own names: a new one has just registered, or one that
     // was there at start.
-    Call(QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                        "org.freedesktop.DBus", "ListNames"),
-         [this, finish](const QDBusMessage& reply) {
-             for (const QString& name : reply.arguments().value(0).toStringList()) {
-                 if (IsHostName(name))
-                     AddHost(name);
-             }
-             finish();
-         });
+    Call(BusCall("ListNames"), [this, finish](const QDBusMessage& reply) {
+        for (const QString& name : reply.arguments().value(0).toStringList()) {
+            if (IsHostName(name))
+                AddHost(name);
+        }
+        finish();
+    });
     Call(WatcherCall("org.freedesktop.DBus.Introspectable", "Introspect"),
          [answers, finish](const QDBusMessage& reply) {
              if (Unanswered(reply))
@@ -198,12 +235,13 @@ void StatusNotifierWatch::Probe() {
     });
 }
 
-void StatusNotifierWatch::Update(Answer answer, bool declared, bool registered) {
+void StatusNotifierWatch::Update(Answer answer, bool declared, bool registered, bool registryOnly) {
     const bool present = HostPresent();
     const bool settled = Settled();
     answer_ = answer;
     declared_ = declared;
     registered_ = registered;
+    registryOnly_ = registryOnly;
     if (HostPresent() != present || Settled() != settled)
         emit changed();
 }
@@ -245,9 +283,7 @@ void StatusNotifierWatch::AskOwnItemRegistered(QObject* context, std::function<v
         };
         auto owners = std::make_shared<Owners>(Owners{names.size()});
         for (const QString& name : names) {
-            QDBusMessage pid = QDBusMessage::createMethodCall(
-                "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                "GetConnectionUnixProcessID");
+            QDBusMessage pid = BusCall("GetConnectionUnixProcessID");
             pid << name;
             Call(pid, [owners, answer](const QDBusMessage& reply) {
                 if (reply.type() == QDBusMessage::ReplyMessage &&

@@ -4,8 +4,8 @@
 // Whether a StatusNotifierItem host will draw an icon now, followed on the
 // session bus without ever waiting on the GUI thread for an answer: the
 // watcher's name, its answers, its host signals, and the bus names the hosts
-// own (KDE's watcher outlives its host and keeps saying that one is there;
-// only the host's name tells that it has gone).
+// own (KDE's watcher lives in a daemon of its own and says that a host is
+// there whether one is or not; only the hosts' names tell).
 
 #include <QObject>
 #include <QSet>
@@ -13,7 +13,6 @@
 #include <functional>
 
 class QDBusMessage;
-class QDBusServiceWatcher;
 
 namespace kovra {
 
@@ -28,8 +27,8 @@ public:
 
     // A host draws icons now, as Qt too will see it: the watcher answered, its
     // introspection declares IsStatusNotifierHostRegistered (Qt reads nothing
-    // else), the property is true, and where hosts own names on the bus, one of
-    // those names still has an owner.
+    // else), the property is true, and where hosts own names on the bus (as
+    // wherever the watcher is KDE's), one of those names has an owner.
     bool HostPresent() const;
     // Whether asking the watcher now gets an answer at once: there is none, or
     // it answered the last questions in time.
@@ -48,14 +47,16 @@ private:
     void Probe();
     void OwnerChanged(const QString& name, const QString& newOwner);
     void AddHost(const QString& name);
-    void Update(Answer answer, bool declared, bool registered);
+    void Update(Answer answer, bool declared, bool registered, bool registryOnly);
     void Call(const QDBusMessage& message, std::function<void(const QDBusMessage&)> done);
 
-    QDBusServiceWatcher* names_ = nullptr;
     int generation_ = 0;
     Answer answer_ = Answer::Pending;
     bool declared_ = false;
     bool registered_ = false;
+    // The watcher is KDE's, which draws nothing and whose word on hosts means
+    // nothing: only hosts' names count.
+    bool registryOnly_ = false;
     // Hosts' names with an owner now, and whether hosts here own names at all.
     QSet<QString> hosts_;
     bool hostsHaveNames_ = false;

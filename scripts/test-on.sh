@@ -52,6 +52,22 @@ if [ ! -e "$root/.kovra-ready" ]; then
     touch "$root/.kovra-ready"
 fi
 cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+# A chroot is for tests alone: its dpkg writes without syncing each file and
+# leaves out what no test reads (documentation, manual pages, the messages of
+# languages other than the tests' Italian, and KDE's Breeze icon themes, which
+# are most of Plasma's files). A system of one's own keeps all of it.
+cat >"$root/etc/dpkg/dpkg.cfg.d/90kovra-tests" <<'EOF'
+force-unsafe-io
+path-exclude=/usr/share/doc/*
+path-include=/usr/share/doc/*/copyright
+path-exclude=/usr/share/man/*
+path-exclude=/usr/share/info/*
+path-exclude=/usr/share/locale/*
+path-include=/usr/share/locale/locale.alias
+path-include=/usr/share/locale/it/*
+path-exclude=/usr/share/icons/breeze/*
+path-exclude=/usr/share/icons/breeze-dark/*
+EOF
 
 mounted=()
 unmount_all() {

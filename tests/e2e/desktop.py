@@ -189,16 +189,23 @@ def start_session_bus(processes, directory, env, user=None):
     return address
 
 
-# Motion events on the way to a click.
+# Motion events on the way to a click, and small ones on its target as the
+# hand comes to rest there; the pause between two of them, in seconds.
 HAND_STEPS = 4
+HAND_SETTLE = 8
+HAND_PAUSE = 0.01
 
 
 def hand_path(start, end, steps=HAND_STEPS):
     """The points a pointer passes on its way from start to end as a hand moves
-    it, end last. A pointer that jumps onto a menu and presses at once is taken
-    by some toolkits (Qt 6.8) for a click beside the menu, which closes it."""
+    it, then a few one pixel beside end as the hand comes to rest; end last.
+    Some toolkits take a press for a click beside a menu, which closes it,
+    unless the pointer moved over the menu for a while first: Qt 6.8 when the
+    pointer's earlier place is unknown, as on Wayland, asks for seven motions."""
     (x0, y0), (x1, y1) = start, end
-    return [(x0 + (x1 - x0) * i // steps, y0 + (y1 - y0) * i // steps) for i in range(1, steps + 1)]
+    way = [(x0 + (x1 - x0) * i // steps, y0 + (y1 - y0) * i // steps) for i in range(1, steps)]
+    rest = [(x1 + i % 2, y1) for i in range(HAND_SETTLE)]
+    return way + rest + [end]
 
 
 class Desktop:

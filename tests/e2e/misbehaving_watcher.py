@@ -9,8 +9,9 @@ end-to-end tests. Run with Debian's own python3, which has those modules.
                                      introspection does not declare that property
     misbehaving_watcher.py honest    a watcher as the protocol describes it: a
                                      host leaving unregisters and is announced
-    misbehaving_watcher.py kde       as KDE's: a host leaving changes nothing,
-                                     the watcher keeps saying one is registered
+    misbehaving_watcher.py kde       as KDE's, in its daemon kded6 (whose name
+                                     it owns too): it says a host is registered
+                                     from the start, whether one is or not
     misbehaving_watcher.py host      a host: owns org.kde.StatusNotifierHost-PID
                                      and registers with the watcher
 
@@ -37,11 +38,12 @@ DECLARED = f"""
 
 
 class Watcher(dbus.service.Object):
-    def __init__(self, bus, declares, forgets_hosts):
+    def __init__(self, bus, declares, forgets_hosts, claims_host=False):
         super().__init__(bus, WATCHER_PATH)
         self.bus = bus
         self.declares = declares
         self.forgets_hosts = forgets_hosts
+        self.claims_host = claims_host
         self.items = {}  # entry: owner's unique name
         self.hosts = {}  # host's name: owner's unique name
         bus.add_signal_receiver(
@@ -95,7 +97,7 @@ class Watcher(dbus.service.Object):
     def values(self):
         return {
             "RegisteredStatusNotifierItems": dbus.Array(self.items, signature="s"),
-            HOST_PROPERTY: dbus.Boolean(bool(self.hosts)),
+            HOST_PROPERTY: dbus.Boolean(self.claims_host or bool(self.hosts)),
             "ProtocolVersion": dbus.Int32(0),
         }
 
@@ -144,7 +146,10 @@ def main(kind):
             [f"org.kde.StatusNotifierHost-{os.getpid()}"],
         )
     else:
-        keep.append(Watcher(bus, declares=kind != "lying", forgets_hosts=kind != "kde"))
+        kde = kind == "kde"
+        keep.append(Watcher(bus, declares=kind != "lying", forgets_hosts=not kde, claims_host=kde))
+        if kde:
+            keep.append(dbus.service.BusName("org.kde.kded6", bus))
         if kind == "lying":
             # A host is registered from the start.
             keep[0].hosts["org.kde.StatusNotifierHost-0"] = ""

@@ -2,7 +2,9 @@
 """An X desktop (x_desktop.XDesktop: Xvfb, openbox, a private session bus) whose
 notification area is KDE Plasma's: kded6, which owns the StatusNotifierWatcher,
 and plasmashell with its default panel, whose system tray is the
-StatusNotifierItem host (org.kde.StatusNotifierHost-PID).
+StatusNotifierItem host (org.kde.StatusNotifierHost-PID). xembedsniproxy, as
+in a Plasma session on X11, takes the XEmbed tray selection and shows each icon
+docked there as an item of its own in plasmashell's tray.
 
 As on a real Plasma session, the watcher outlives the shell: when plasmashell
 dies, kded6 keeps the watcher and keeps saying that a host is registered; only
@@ -14,13 +16,13 @@ import os
 from desktop import wait_for
 from x_desktop import TOOLS as X_TOOLS, XDesktop
 
-TOOLS = X_TOOLS + ["kded6", "plasmashell"]
+TOOLS = X_TOOLS + ["kded6", "plasmashell", "xembedsniproxy"]
 
 
 class PlasmaDesktop(XDesktop):
-    """The X desktop with kded6 and plasmashell."""
+    """The X desktop with kded6 and, unless shell is False, plasmashell."""
 
-    def __init__(self, workdir):
+    def __init__(self, workdir, shell=True):
         super().__init__(workdir, tray=None)
         home = self.env["HOME"]
         self.env.update(
@@ -41,7 +43,8 @@ class PlasmaDesktop(XDesktop):
             self.sni.watcher_present,
             timeout=30,
         )
-        self.start_tray()
+        if shell:
+            self.start_tray()
 
     def start_tray(self, kind=None):
         """Starts plasmashell (again) and waits until its tray hosts items."""
@@ -52,6 +55,13 @@ class PlasmaDesktop(XDesktop):
             lambda: self.sni.host_names() and self.sni.host_registered(),
             timeout=60,
         )
+
+    def start_xembed_proxy(self):
+        """Starts xembedsniproxy and waits until it owns the XEmbed tray
+        selection; its process id, which its items are owned by."""
+        proxy = self.processes.spawn("xembedsniproxy", ["xembedsniproxy"], self.env)
+        wait_for("xembedsniproxy's XEmbed tray", self.xembed_tray_present, timeout=20)
+        return proxy.pid
 
     def kill_tray(self):
         """Ends plasmashell as a crash does (SIGKILL); kded6 and its watcher stay."""

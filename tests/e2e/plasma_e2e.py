@@ -8,7 +8,10 @@ its menu work, "Chiudi" also with the currency table open and a typed rate.
 plasmashell is killed while the window hides behind the item: kded6 keeps
 the watcher and keeps saying a host is registered, only the host's bus name
 loses its owner, and the window is back within a second; plasmashell
-restarts: exactly one item.
+restarts: exactly one item. plasmashell that starts after a "SysTray" which
+found no tray is used by the next "SysTray". With no watcher on the program's
+bus, Qt docks its icon by XEmbed into xembedsniproxy, which Plasma's tray
+shows; the tray's right click opens the program's own menu.
 
 Each scenario has its own X server, openbox, session bus, kded6 and
 plasmashell; the program is started from its desktop entry and driven with
@@ -20,10 +23,12 @@ Usage: plasma_e2e.py --cmake CMAKE --build-dir BUILD --out OUT
 Exit status: 0 passed, 1 failed, 77 skipped (Plasma or tools missing, outside CI).
 """
 
+import os
 import sys
 
-from desktop import wait_single
+from desktop import start_session_bus, wait_single, wait_steady
 from harness import main
+from layout import TRAY_MENU
 from plasma_desktop import TOOLS as PLASMA_TOOLS, PlasmaDesktop
 from shell_test import ShellTest
 
@@ -37,6 +42,8 @@ class PlasmaTest(ShellTest):
         return [
             ("item", self.item),
             ("shell-killed", self.shell_killed),
+            ("shell-later", self.shell_later),
+            ("xembed", self.xembed),
         ]
 
     def item(self):
@@ -74,6 +81,52 @@ class PlasmaTest(ShellTest):
         item = self.to_tray_sni(kovra, "item-again")
         sni.menu_click(item, "Chiudi")
         self.check_ended(kovra, '"Chiudi" in the restarted shell', "after-chiudi")
+
+    def shell_later(self):
+        """plasmashell starts after a "SysTray" that found no tray (kded6 and its
+        watcher are there): the next "SysTray" uses its tray."""
+        self.new_desktop(PlasmaDesktop, shell=False)
+        self.tray_later(self.start("shell-later"))
+
+    def xembed(self):
+        """The program sees no watcher on its bus: Qt docks its icon by XEmbed
+        into xembedsniproxy, which shows it in plasmashell's tray; the tray's
+        right click reaches the icon and opens the program's own menu, whose
+        "Visualizza" and "Chiudi" work."""
+        desktop = self.new_desktop(PlasmaDesktop)
+        proxy = desktop.start_xembed_proxy()
+        # A session bus of the program's own, with no watcher on it.
+        directory = os.path.join(desktop.workdir, "program-bus")
+        os.makedirs(directory, exist_ok=True)
+        bus = start_session_bus(desktop.processes, directory, desktop.env)
+        kovra = self.start("xembed", DBUS_SESSION_BUS_ADDRESS=bus)
+        self.systray(kovra)
+        item = desktop.sni.wait_item(proxy)
+        wait_single("one item of xembedsniproxy", lambda: len(desktop.sni.items_of(proxy)))
+        self.check(True, f'"SysTray" docks one icon, which Plasma shows as an item ({item})')
+        self.shot("icon")
+
+        def own_menu(step):
+            # Where the pointer is, as the tray sends it for a real right click.
+            x, y = 300, 300
+            desktop.tool(["xdotool", "mousemove", x, y])
+            desktop.sni.context_menu(item, x, y)
+            popup = kovra.wait_window("the icon's menu", "popup")
+            self.shot(step)
+            wait_steady("one menu", lambda: len(kovra.windows("popup")), 1, settle=0.3)
+            self.check(True, "the tray's right click opens exactly one menu, the program's own")
+            return popup
+
+        popup = own_menu("own-menu")
+        kovra.click_popup(popup, TRAY_MENU.index("Visualizza"), len(TRAY_MENU))
+        kovra.settle_main('the window back after "Visualizza"')
+        self.check(True, '"Visualizza" in the program\'s menu gives the window back')
+
+        def chiudi():
+            popup = own_menu("own-menu-over-table")
+            kovra.click_popup(popup, TRAY_MENU.index("Chiudi"), len(TRAY_MENU))
+
+        self.chiudi_over_table(kovra, b"2100", chiudi)
 
 
 if __name__ == "__main__":

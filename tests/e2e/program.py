@@ -129,7 +129,14 @@ class SwayWindows:
 
     def open_menu(self, kovra, item, items, next_menu):
         """Opens "&Main" with Alt+M (or "?" beside it with Right), which marks
-        the first item, and picks item by the arrow keys and Return."""
+        the first item, and picks item by the arrow keys and Return; as a user,
+        once the main window shows that it has the keyboard focus (keys typed
+        before go to the window that had it, or nowhere)."""
+        wait_for(
+            "the main window to have the keyboard focus",
+            lambda: any(w["focused"] for w in self.windows(kovra.pid, title=CAPTION)),
+            timeout=5,
+        )
         self.desktop.key("alt+m")
         if next_menu:
             self.desktop.key("Right")

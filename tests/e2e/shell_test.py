@@ -2,8 +2,8 @@
 """The steps that the tray tests on X share (tray_x11_e2e.py with tint2 and
 gtk-sni-tray, and the real shells: gnome_x11_e2e.py, xfce_e2e.py,
 plasma_e2e.py): the program started on the X desktop, "SysTray" into the
-tray, the tray killed under a hidden window, and "Chiudi" with the currency
-table open.
+tray, the tray killed under a hidden window, a shell that starts after a
+"SysTray" that found no tray, and "Chiudi" with the currency table open.
 
 The desktop derives from x_desktop.XDesktop, whose sni (an sni.SniBus on its
 session bus) reads the StatusNotifierItems; a shell's desktop also has
@@ -57,6 +57,26 @@ class ShellTest(EndToEnd):
         self.log(f"  the window came back {took:.2f} s after {what}")
         self.check(took <= BACK_WITHIN, f"{what}: the window is back within {BACK_WITHIN:g} s")
         self.shot("tray-killed")
+
+    def tray_later(self, kovra):
+        """The shell's tray is not there yet: "SysTray" minimises the window. The
+        tray starts, the user brings the window back, and the next "SysTray"
+        hides it behind the program's item, whose "Visualizza" works."""
+        desktop = self.desktop
+        kovra.open_menu(MAIN_MENU.index("SysTray"), MAIN_MENU)
+        wait_for(
+            'the window minimised by "SysTray" without a tray',
+            lambda: desktop.wm_state(kovra.main["id"])[0] == "Iconic",
+        )
+        self.check(not desktop.sni.items_of(kovra.pid), '"SysTray" without a tray: minimised')
+        self.shot("minimised")
+        desktop.start_tray()
+        desktop.activate(kovra.main["id"])
+        kovra.settle_main("the window restored")
+        item = self.to_tray_sni(kovra, "item-of-later-tray")
+        desktop.sni.menu_click(item, "Visualizza")
+        kovra.settle_main('the window back after "Visualizza"')
+        self.check(True, 'the tray that came later: "Visualizza" of its item gives the window back')
 
     def chiudi_over_table(self, kovra, rate, choose_chiudi):
         """The currency table open with rate (bytes) typed; choose_chiudi() picks

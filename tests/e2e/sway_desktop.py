@@ -23,7 +23,15 @@ import subprocess
 import tempfile
 import time
 
-from desktop import Desktop, Failure, hand_path, run_tool, start_session_bus, wait_for
+from desktop import (
+    HAND_PAUSE,
+    Desktop,
+    Failure,
+    hand_path,
+    run_tool,
+    start_session_bus,
+    wait_for,
+)
 from sni import SniBus
 from wayland_pointer import VirtualPointer
 
@@ -252,6 +260,7 @@ class SwayDesktop(Desktop):
         points on the way (hand_path), and clicks there."""
         for point in hand_path(self.position, (x, y)):
             self.move(*point)
+            time.sleep(HAND_PAUSE)
         self.pointer.button(button, True)
         self.pointer.button(button, False)
 

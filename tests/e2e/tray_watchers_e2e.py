@@ -9,7 +9,9 @@ introspection does not declare IsStatusNotifierHostRegistered while Get says
 true: the window is never hidden behind nothing. A host that leaves, announced
 by the watcher or, as on KDE, only by its bus name vanishing while the
 watcher keeps saying true: the hidden window is back within a second. A host
-that appears after a "SysTray" that found none: the next "SysTray" uses it.
+that appears after a "SysTray" that found none, also where the watcher (as
+KDE's kded6) says from the start that one is there: the first "SysTray"
+minimises the window, the next one uses the host.
 30,000 ContextMenu calls: the program lives, shows at most one menu, and
 "Visualizza" gives the window back.
 
@@ -49,7 +51,8 @@ class TrayWatchersTest(EndToEnd):
             ("lying", self.lying),
             ("host-leaves", lambda: self.host_leaves("honest")),
             ("host-leaves-kde", lambda: self.host_leaves("kde")),
-            ("host-later", self.host_later),
+            ("host-later", lambda: self.host_later("honest")),
+            ("host-later-kde", lambda: self.host_later("kde")),
             ("flood", self.flood),
         ]
 
@@ -191,12 +194,13 @@ class TrayWatchersTest(EndToEnd):
             )
         self.shot("back")
 
-    def host_later(self):
-        """A host that appears after a "SysTray" that found none."""
-        self.desktop_with("honest", host=False)
-        kovra = self.start("host-later")
+    def host_later(self, watcher):
+        """A host that appears after a "SysTray" that found none: (kde) also
+        while the watcher says from the start that one is registered."""
+        self.desktop_with(watcher, host=False)
+        kovra = self.start(f"host-later-{watcher}")
         clicked = self.systray(kovra)
-        self.check_minimised(kovra, clicked, 1.0, "no host")
+        self.check_minimised(kovra, clicked, 1.0, f"no host ({watcher} watcher)")
         self.start_host()
         self.restore(kovra)
         item = self.to_tray(kovra)

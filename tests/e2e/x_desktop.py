@@ -20,7 +20,7 @@ import struct
 import tempfile
 
 from accessibility import start_accessibility_bus
-from desktop import Desktop, Failure, hand_path, run_tool, start_session_bus, wait_for
+from desktop import HAND_PAUSE, Desktop, Failure, hand_path, run_tool, start_session_bus, wait_for
 from sni import SniBus
 
 TOOLS = ["Xvfb", "openbox", "dbus-daemon", "xdotool", "xwininfo", "xprop", "xmessage", "import"]
@@ -328,7 +328,7 @@ class XDesktop(Desktop):
         )
         motion = []
         for point in hand_path((int(found.group(1)), int(found.group(2))), (x, y)):
-            motion += ["mousemove", *point, "sleep", "0.02"]
+            motion += ["mousemove", *point, "sleep", HAND_PAUSE]
         self.tool(["xdotool", *motion, "click", "--repeat", count, "--delay", 100, button])
 
     def key(self, *keys):

@@ -39,6 +39,7 @@ class XfceTest(ShellTest):
         return [
             ("sni", self.sni),
             ("sni-panel-killed", self.sni_panel_killed),
+            ("sni-panel-later", self.sni_panel_later),
             ("xembed", self.xembed),
         ]
 
@@ -117,6 +118,12 @@ class XfceTest(ShellTest):
         self.to_tray_sni(kovra, "item-again")
         desktop.sni.menu_click(desktop.sni.items_of(kovra.pid)[0], "Chiudi")
         self.check_ended(kovra, '"Chiudi" in the restarted panel', "after-chiudi")
+
+    def sni_panel_later(self):
+        """The panel starts after a "SysTray" that found no tray: the next
+        "SysTray" hides the window behind an item in it."""
+        self.new_desktop(XfceDesktop, panel=False)
+        self.tray_later(self.start("sni-panel-later"))
 
     # --- the XEmbed side ----------------------------------------------------------
 

@@ -23,6 +23,7 @@
 #include "platform/exceptions.h"
 #include "platform/hidden_window.h"
 #include "platform/icon.h"
+#include "platform/menu_window.h"
 #include "platform/notify_icon.h"
 #include "platform/widgets.h"
 #include "tests/support/intercepted_qt_shell.h"
@@ -401,6 +402,60 @@ private slots:
         QCOMPARE(owner, dialogOpen ? dialog.windowHandle() : main.windowHandle());
         QCOMPARE(size, menu->sizeHint());
         QCOMPARE(menu->minimumSize(), menu->maximumSize());
+    }
+
+    // Where a pop-up cannot open (Wayland with every window hidden), the menu
+    // is a small window of its own. Qt closes such a window neither when an
+    // entry is chosen nor when another window takes the focus; the menu must
+    // close then, and on Escape, so that the call returns, with the chosen
+    // entry's handler run once, and the menu is its parent's pop-up again.
+    void menuAsWindowClosesAsAPopupDoes_data() {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<int>("chosen");
+        QTest::newRow("an entry chosen") << "Down, Return" << 1;
+        QTest::newRow("another window takes the focus") << "focus" << 0;
+        QTest::newRow("Escape") << "Escape" << 0;
+    }
+    void menuAsWindowClosesAsAPopupDoes() {
+        QFETCH(QString, way);
+        QFETCH(int, chosen);
+        QWidget main;
+        main.resize(200, 200);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        auto* menu = new QMenu(&main);
+        int shown = 0;
+        QObject::connect(menu->addAction("Visualizza"), &QAction::triggered, [&] { ++shown; });
+        menu->addAction("Chiudi");
+
+        bool ownWindow = false;
+        QSize size;
+        bool leftOpen = false;
+        QTimer::singleShot(0, [&] {
+            ownWindow = menu->isWindow() && menu->windowType() == Qt::Window &&
+                        menu->parentWidget() == nullptr && menu->isVisible();
+            size = menu->size();
+            if (way == "focus") {
+                main.activateWindow();
+            } else {
+                for (const QString& key : way.split(", "))
+                    QTest::keyClick(menu, key == "Down"     ? Qt::Key_Down
+                                          : key == "Return" ? Qt::Key_Return
+                                                            : Qt::Key_Escape);
+            }
+        });
+        QTimer::singleShot(3000, menu, [&] {
+            leftOpen = menu->isVisible();
+            menu->close();
+        });
+        ExecMenuAsWindow(menu, QPoint(10, 10));
+        QVERIFY(ownWindow);
+        QCOMPARE(size, menu->sizeHint());
+        QVERIFY(!leftOpen);
+        QCOMPARE(shown, chosen);
+        QVERIFY(!menu->isVisible());
+        QCOMPARE(menu->parentWidget(), &main);
+        QCOMPARE(menu->windowType(), Qt::Popup);
     }
 
     void callsGoThroughTheInstalledShell() {
