@@ -43,13 +43,6 @@ class GnomeWaylandTest(GnomeX11Test):
     DESKTOP = GnomeWaylandDesktop
     HOST_GOES = "the extension is turned off"
 
-    def scenarios(self):
-        return [
-            ("menu", self.menu),
-            ("host-restart", self.shell_restart),
-            ("late-host", self.late_host),
-        ]
-
     def start(self, name):
         kovra = super().start(name)
         self.check(kovra.main["focused"], "the new main window has the keyboard focus")

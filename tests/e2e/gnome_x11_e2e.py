@@ -46,7 +46,7 @@ class GnomeX11Test(ShellTest):
     def scenarios(self):
         return [
             ("menu", self.menu),
-            ("shell-restart", self.shell_restart),
+            ("host-restart", self.host_restart),
             ("late-host", self.late_host),
         ]
 
@@ -137,11 +137,11 @@ class GnomeX11Test(ShellTest):
             lambda: self.choose(self.host_menu(kovra, "host-menu-over-table"), "Chiudi"),
         )
 
-    def shell_restart(self):
+    def host_restart(self):
         """The host goes while the window is hidden (HOST_GOES): the window is
         back within 1 s; the host comes back: exactly one item."""
         desktop = self.desktop_with_shell()
-        kovra = self.start("shell-restart")
+        kovra = self.start("host-restart")
         self.systray(kovra)
         self.kill_tray(kovra, self.HOST_GOES)
         host = self.restart_host(desktop)

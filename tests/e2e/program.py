@@ -12,7 +12,8 @@ tell them apart, and opens the menus with the keyboard (Alt+M): a menu bar's
 pop-ups are not in sway's tree, so there is no place of theirs to click.
 
 GnomeWaylandWindows reads them from GNOME Shell's Wayland compositor
-(gnome_wayland_desktop.GnomeWaylandDesktop) and opens the menus as on sway.
+(gnome_wayland_desktop.GnomeWaylandDesktop), where menus are windows of their
+own type, and opens the menus as on sway.
 """
 
 import os
@@ -138,11 +139,16 @@ class SwayWindows:
             timeout=5,
         )
         self.desktop.key("alt+m")
+        self.wait_menu(kovra, shown=True)
         if next_menu:
             self.desktop.key("Right")
         for _ in range(item):
             self.desktop.key("Down")
         self.desktop.key("Return")
+        self.wait_menu(kovra, shown=False)
+
+    def wait_menu(self, kovra, shown):
+        """Nothing: a menu bar's pop-ups are not in sway's tree."""
 
     @staticmethod
     def describe(windows):
@@ -152,12 +158,11 @@ class SwayWindows:
 class GnomeWaylandWindows(SwayWindows):
     """The program's windows on GNOME Shell's Wayland compositor, as the shell
     reads them: known by their titles (a window hidden and shown again is a new
-    one to the shell), and menus by their window types. The
-    shell leaves the title bar and borders to the program (Qt draws them), so a
-    window's frame holds its client area at the bottom, centred; only client
-    areas of the layout's sizes are placed. The main window's is the part below
-    the menu bar, which has no size in the layout (the menu bar's height is
-    then 0)."""
+    one to the shell), and menus by their window types. The shell leaves the
+    title bar and borders to the program (Qt draws them), so a window's frame
+    holds its client area at the bottom, centred; only client areas of the
+    layout's sizes are placed. The main window's is the part below the menu
+    bar, which has no size in the layout (the menu bar's height is then 0)."""
 
     CLIENTS = {CAPTION: MAIN_CLIENT, "Nazioni": TABLE_CLIENT}
     # Meta.WindowType of menus and pop-ups.
@@ -186,17 +191,11 @@ class GnomeWaylandWindows(SwayWindows):
     def activate(self, window):
         self.desktop.activate(window["pid"], window["name"])
 
-    def open_menu(self, kovra, item, items, next_menu):
-        """As on sway, but each key once the menu shows: the shell keeps a pop-up
+    def wait_menu(self, kovra, shown):
+        """Waits until the menu shows (or has closed): the shell keeps a pop-up
         open only if no key came after the one that opened it."""
-        self.desktop.key("alt+m")
-        wait_for("the menu", lambda: kovra.windows("popup"))
-        if next_menu:
-            self.desktop.key("Right")
-        for _ in range(item):
-            self.desktop.key("Down")
-        self.desktop.key("Return")
-        wait_for("the menu to close", lambda: not kovra.windows("popup"))
+        what = "the menu" if shown else "the menu to close"
+        wait_for(what, lambda: bool(kovra.windows("popup")) == shown)
 
     @staticmethod
     def describe(windows):
