@@ -106,12 +106,20 @@ class Application:
         wait_for(f"{name} on the accessibility bus", app.windows, timeout)
         return app
 
-    def windows(self, showing=False):
+    def windows(self, showing=False, places=False):
         """The trees of the program's top-level windows (only what shows, if
-        showing); None while it has none."""
+        showing; only the objects' roles, names, states and extents, if
+        places); None while it has none."""
         env = dict(os.environ, AT_SPI_BUS_ADDRESS=self.address)
         reading = subprocess.run(
-            [sys.executable, "-B", READER, self.name, *(["--showing"] if showing else [])],
+            [
+                sys.executable,
+                "-B",
+                READER,
+                self.name,
+                *(["--showing"] if showing else []),
+                *(["--places"] if places else []),
+            ],
             env=env,
             capture_output=True,
             text=True,
@@ -122,12 +130,12 @@ class Application:
         trees = json.loads(reading.stdout)
         return None if trees is None else [Node.from_json(tree) for tree in trees]
 
-    def window(self, name, role=None, timeout=10):
+    def window(self, name, role=None, timeout=10, showing=False, places=False):
         """The tree of the program's top-level window of that name (and role,
-        unless None), once it shows."""
+        unless None), once it shows; read as windows() reads."""
 
         def shown():
-            for tree in self.windows() or []:
+            for tree in self.windows(showing, places) or []:
                 if tree.name == name and role in (None, tree.role) and "showing" in tree.states:
                     return tree
             return None

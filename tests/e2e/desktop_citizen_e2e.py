@@ -143,7 +143,7 @@ class DesktopCitizenTest(EndToEnd):
         """The program with both data files (the Lira row chosen), so that it
         starts without a message, on a desktop with the accessibility bus on;
         its main window's tree once the first activation ran."""
-        self.new_desktop("x", tray=None, accessibility=True)
+        self.new_desktop("x", tray=None)
         kovra = Kovra(self, self.desktop, self.new_home(name, LIRA_CHOSEN))
         kovra.find_main()
         self.app = Application.wait(self.desktop.accessibility, APPLICATION)

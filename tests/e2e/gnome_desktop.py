@@ -22,7 +22,7 @@ import shutil
 import tempfile
 import time
 
-from accessibility import Application
+from accessibility import Application, start_accessibility_bus
 from desktop import Failure, run_tool, start_session_bus, wait_for, wait_steady
 from sni import SniBus
 from x_desktop import XDesktop
@@ -33,8 +33,6 @@ EXTENSION = "ubuntu-appindicators@ubuntu.com"
 SHELL_OBJECT = ("org.gnome.Shell", "/org/gnome/Shell")
 # What the shell logs once its start-up animation has ended.
 STARTED = "GNOME Shell started at"
-# Where the session's accessibility bus is told (at-spi-bus-launcher).
-ACCESSIBILITY_BUS = ("org.a11y.Bus", "/org/a11y/bus")
 
 # Everyone may own names and talk to everyone: only the shell and the test use it.
 _SYSTEM_BUS_CONFIG = """<!DOCTYPE busconfig
@@ -99,6 +97,8 @@ class GnomeShell:
         self.env["DBUS_SYSTEM_BUS_ADDRESS"] = f"unix:path={system_bus}"
         self.bus_address = start_session_bus(self.processes, self.workdir, self.env)
         self.env["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address
+        # Before the shell and any program start, as for every X desktop.
+        self.accessibility = start_accessibility_bus(self.bus_address)
         self.sni = SniBus(self.bus_address)
         self.start_shell()
 
@@ -189,8 +189,7 @@ class GnomeShell:
         """The shell's showing objects of role named one of names, by name, with
         their places on the screen (x, y, w, h)."""
         if self.atspi is None:
-            (address,) = self.sni.bus.call(*ACCESSIBILITY_BUS, "org.a11y.Bus", "GetAddress")
-            self.atspi = Application(address, SHELL)
+            self.atspi = Application(self.accessibility, SHELL)
         found = {}
         for tree in self.atspi.windows(showing=True) or []:
             for node in tree:
@@ -214,7 +213,7 @@ class GnomeDesktop(GnomeShell, XDesktop):
         self.shell_started = None
         super().__init__(workdir, size=size, tray=None)
 
-    def _start(self, accessibility):
+    def _start(self):
         self.name = self._start_server()
         self.env = self._session_env(os.path.join(self.workdir, "home"), DISPLAY=self.name)
         self._start_shell_session()

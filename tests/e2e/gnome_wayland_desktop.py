@@ -40,12 +40,13 @@ KEYSYMS = {
     "ctrl": 0xFFE3,
     "alt": 0xFFE9,
 }
-# The shell's windows of one process, named as in sway's tree: frame and buffer
-# rectangles, focus, type (Meta.WindowType), whether minimised.
+# The shell's windows of one process, named as in sway's tree: the shell's id
+# (a window hidden and shown again has a new one), frame and buffer rectangles,
+# focus, type (Meta.WindowType), whether minimised.
 WINDOWS_OF = """
 global.get_window_actors().map(a => a.meta_window).filter(w => w.get_pid() === %d).map(w => {
     const f = w.get_frame_rect(), b = w.get_buffer_rect();
-    return {name: w.get_title(), pid: w.get_pid(), focused: w.has_focus(),
+    return {id: w.get_id(), name: w.get_title(), pid: w.get_pid(), focused: w.has_focus(),
             type: w.get_window_type(), minimized: w.minimized,
             rect: {x: f.x, y: f.y, width: f.width, height: f.height},
             window_rect: {x: b.x - f.x, y: b.y - f.y, width: b.width, height: b.height}};
@@ -75,6 +76,7 @@ class GnomeWaylandDesktop(GnomeShell, Desktop):
         self.extension = extension
         self.shell_started = None
         self.runtime = None
+        self.accessibility = None  # the accessibility bus's address
         self.remote = None  # the remote desktop session's object path, once started
         self.position = (0, 0)
         self.SHELL_ARGS = self.SHELL_ARGS + ["--virtual-monitor", f"{size[0]}x{size[1]}"]

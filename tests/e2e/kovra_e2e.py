@@ -34,6 +34,7 @@ from layout import (
     MAIN_MENU,
     SB_CLEAR,
     SB_CONV1,
+    SB_CONV1_NO_CURRENCY,
     SETTINGS_AFTER_CHOICE,
     SETTINGS_AFTER_EXIT,
     ST_DISPLAY,
@@ -130,7 +131,7 @@ class DesktopTest(EndToEnd):
         """Typing an amount and converting it: the displays show white and green
         text; gives the width of the result."""
         self.type_amount(kovra, "the typed amount in the upper display")
-        kovra.click_main(SB_CONV1)
+        kovra.click_main(SB_CONV1_NO_CURRENCY)
         zero = wait_for(
             "a result in the lower display",
             lambda: colour_pixels(self.scratch_shot(), kovra.main_box(ST_DISPLAY1), LIME)[1],

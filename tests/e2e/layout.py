@@ -9,12 +9,16 @@ from typing import NamedTuple
 class Control(NamedTuple):
     """A control as a screen reader finds it (its accessible role and name) and
     where the layout puts it in its window (left, top, width, height at 96 dpi).
-    The program driver finds it by name where the desktop has an accessibility
-    bus, by its place elsewhere; screenshot checks look at its place."""
+    The program driver finds it by name and clicks it where the accessibility
+    bus says it is; the layout's place is what it is expected at, and what
+    screenshot checks look at. A part of a control with no object of its own
+    (within: that control) is found by that control's name, and lies inside it
+    as the layout places both."""
 
     role: str
-    name: str  # None: the control has no accessible object of its own
+    name: str
     place: tuple
+    within: "Control" = None
 
 
 # The numbers use "," for the decimal separator, as the defaults of the currency
@@ -29,10 +33,12 @@ ABOUT_CLIENT = (297, 269)
 ST_DISPLAY = Control("label", "Importo", (15, 32, 130, 17))
 ST_DISPLAY1 = Control("label", "Risultato", (15, 184, 130, 17))
 SB_CONV1 = Control("push button", "Euro -> Lira", (163, 40, 121, 25))
+# The same before any currency is chosen: its caption names none.
+SB_CONV1_NO_CURRENCY = SB_CONV1._replace(name="Euro -> ")
 SB_CLEAR = Control("push button", "C", (80, 128, 25, 25))
 ED_DECIMALI = Control("spin button", "Decimali", (184, 200, 25, 21))
 # The decimals' arrows: part of the spin button, with no object of their own.
-UP_DOWN1 = Control("spin button", None, (209, 200, 15, 21))
+UP_DOWN1 = Control(None, None, (209, 200, 15, 21), within=ED_DECIMALI)
 KEYPAD = {
     digit: Control("push button", digit, (left, 56, 25, 25))
     for digit, left in (("1", 32), ("2", 56), ("3", 80))

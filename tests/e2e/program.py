@@ -2,28 +2,37 @@
 """Kovra as a user meets it: started as the desktop menu starts it, then seen
 and driven from outside, through the desktop's own tools.
 
-Kovra drives one run of the program on any desktop. Its controls are found by
-their accessible names where the desktop has an accessibility bus, at the
-places of the layout (layout.Control) elsewhere. What differs between window
-systems is a small object: XWindows reads the program's windows from the X
-server, with their kinds (main, dialog, popup, icon), and opens its menus with
-the pointer; SwayWindows reads them from sway's tree, where only their titles
-tell them apart, and opens the menus with the keyboard (Alt+M): a menu bar's
-pop-ups are not in sway's tree, so there is no place of theirs to click.
-
-GnomeWaylandWindows reads them from GNOME Shell's Wayland compositor
-(gnome_wayland_desktop.GnomeWaylandDesktop), where menus are windows of their
-own type, and opens the menus as on sway.
+Kovra drives one run of the program on any desktop. Its controls, and the
+items of its menu bar's pop-ups, are found by their accessible names over the
+desktop's accessibility bus and clicked where AT-SPI says they are; the
+layout's places (layout.Control) are what they are expected at. A window's
+objects are read once (one process per reading, accessibility.py) and reused
+until the window moves or a name looked for is not in them. What differs
+between window systems is a small object: XWindows reads the program's windows
+from the X server, with their kinds (main, dialog, popup, icon); SwayWindows
+reads them from sway's tree, where only their titles tell them apart. AT-SPI's
+places count from the window's own object (Kovra.on_screen), so the window's
+place on either turns them into the screen's. GnomeWaylandWindows reads them
+from GNOME Shell's Wayland compositor (gnome_wayland_desktop.GnomeWaylandDesktop).
 """
 
 import os
 import shlex
 import subprocess
 
-from accessibility import Application, find_one
+from accessibility import Application, find
 from desktop import Failure, stop_group, wait_for
 from gnome_wayland_desktop import GnomeWaylandDesktop
-from layout import APPLICATION, CAPTION, ED_ITALIA, LOCALE, MAIN_CLIENT, MAIN_MENU, TABLE_CLIENT
+from layout import (
+    APPLICATION,
+    CAPTION,
+    ED_ITALIA,
+    LOCALE,
+    MAIN_CLIENT,
+    MAIN_MENU,
+    MENU_BAR,
+    Control,
+)
 from screen import text_in
 from sway_desktop import SwayDesktop
 
@@ -65,23 +74,6 @@ class XWindows:
 
     def park_pointer(self):
         """Nothing: screenshots of the X server show no pointer."""
-
-    def open_menu(self, kovra, item, items, next_menu):
-        """Opens "&Main" by a click on the menu bar, or the next menu with the
-        Right key, and clicks an item of the pop-up at its place."""
-        x = kovra.main["x"] + 20 * kovra.scale
-        y = kovra.main["y"] + kovra.menu_height // 2
-        self.desktop.click(x, y)
-        popup = kovra.wait_window("the menu", "popup")
-        if next_menu:
-            self.desktop.key("Right")
-            wait_for(
-                "the next menu",
-                lambda: (p := kovra.windows("popup")) and p[0]["id"] != popup["id"],
-            )
-            popup = kovra.windows("popup")[0]
-        kovra.test.shot(f"menu-{items[item].replace('&', '').lower()}")
-        kovra.click_popup(popup, item, len(items))
 
     @staticmethod
     def describe(windows):
@@ -128,28 +120,6 @@ class SwayWindows:
     def park_pointer(self):
         self.desktop.park_pointer()
 
-    def open_menu(self, kovra, item, items, next_menu):
-        """Opens "&Main" with Alt+M (or "?" beside it with Right), which marks
-        the first item, and picks item by the arrow keys and Return; as a user,
-        once the main window shows that it has the keyboard focus (keys typed
-        before go to the window that had it, or nowhere)."""
-        wait_for(
-            "the main window to have the keyboard focus",
-            lambda: any(w["focused"] for w in self.windows(kovra.pid, title=CAPTION)),
-            timeout=5,
-        )
-        self.desktop.key("alt+m")
-        self.wait_menu(kovra, shown=True)
-        if next_menu:
-            self.desktop.key("Right")
-        for _ in range(item):
-            self.desktop.key("Down")
-        self.desktop.key("Return")
-        self.wait_menu(kovra, shown=False)
-
-    def wait_menu(self, kovra, shown):
-        """Nothing: a menu bar's pop-ups are not in sway's tree."""
-
     @staticmethod
     def describe(windows):
         return str([(w["name"], w["rect"]) for w in windows])
@@ -160,13 +130,16 @@ class GnomeWaylandWindows(SwayWindows):
     reads them: known by their titles (a window hidden and shown again is a new
     one to the shell), and menus by their window types. The shell leaves the
     title bar and borders to the program (Qt draws them), so a window's frame
-    holds its client area at the bottom, centred; only client areas of the
-    layout's sizes are placed. The main window's is the part below the menu
-    bar, which has no size in the layout (the menu bar's height is then 0)."""
+    holds its client area at the bottom, centred, of the size that only the
+    program knows: its window's accessible object's, read once per frame."""
 
-    CLIENTS = {CAPTION: MAIN_CLIENT, "Nazioni": TABLE_CLIENT}
     # Meta.WindowType of menus and pop-ups.
     POPUP_TYPES = (6, 9, 10)
+
+    def __init__(self, desktop):
+        super().__init__(desktop)
+        self.application = Application(desktop.accessibility, APPLICATION)
+        self.clients = {}  # (title, frame) -> the client area's width and height
 
     def windows(self, pid, kind=None, title=None):
         if kind not in (None, "popup"):
@@ -183,19 +156,17 @@ class GnomeWaylandWindows(SwayWindows):
         return found[0] if found and not found[0]["minimized"] else None
 
     def content(self, window):
-        width, height = self.CLIENTS[window["name"]]
         frame = window["rect"]
+        key = (window["name"], tuple(frame.values()))
+        if key not in self.clients:
+            tree = self.application.window(window["name"], showing=True, places=True)
+            self.clients[key] = tree.extents[2:]
+        width, height = self.clients[key]
         border = (frame["width"] - width) // 2
         return frame["x"] + border, frame["y"] + frame["height"] - border - height, width, height
 
     def activate(self, window):
         self.desktop.activate(window["pid"], window["name"])
-
-    def wait_menu(self, kovra, shown):
-        """Waits until the menu shows (or has closed): the shell keeps a pop-up
-        open only if no key came after the one that opened it."""
-        what = "the menu" if shown else "the menu to close"
-        wait_for(what, lambda: bool(kovra.windows("popup")) == shown)
 
     @staticmethod
     def describe(windows):
@@ -257,6 +228,8 @@ class Kovra:
         self.pid = self.process.pid  # the launcher execs the program
         self.main = None
         self.menu_height = None
+        self.application = Application(desktop.accessibility, APPLICATION)
+        self.readings = {}  # window id -> (its place, its objects) when last read
         test.runs.append(self)
 
     def close(self):
@@ -350,33 +323,73 @@ class Kovra:
 
     # --- its controls ---------------------------------------------------------
 
-    def accessible(self, window, control):
-        """The control's object in the window's accessibility tree, where the
-        desktop has an accessibility bus and the control a name; else None."""
-        address = getattr(self.desktop, "accessibility", None)
-        if address is None or control.name is None:
-            return None
-        tree = Application(address, APPLICATION).window(window["title"])
-        return find_one(tree, control.role, control.name)
+    def objects(self, window, again=False):
+        """The tree of what shows of a window's accessible objects: one reading,
+        kept while the window stays in its place, read again if again."""
+        place = self.screen.place(window)
+        kept = self.readings.get(window["id"])
+        if again or kept is None or kept[0] != place:
+            tree = self.application.window(self.screen.title(window), showing=True, places=True)
+            self.readings[window["id"]] = kept = (place, tree)
+        return kept[1]
+
+    def node(self, window, control):
+        """The showing object of a control of a window, with its extents; read
+        again while it is not in the last reading (the window changed)."""
+
+        def showing(tree):
+            found = [
+                node
+                for node in find(tree, control.role, control.name)
+                if "showing" in node.states and node.extents and node.extents[2] > 0
+            ]
+            if len(found) > 1:
+                raise Failure(f"{len(found)} showing {control.role}s named {control.name!r}")
+            return found[0] if found else None
+
+        return showing(self.objects(window)) or wait_for(
+            f"the {control.role} {control.name!r}",
+            lambda: showing(self.objects(window, again=True)),
+            timeout=10,
+        )
+
+    def on_screen(self, window, extents):
+        """The screen's box of extents that AT-SPI gives for an object of the
+        window. They count from the window's own object, which covers its client
+        area: from the screen's corner on X, from the window's on Wayland (a
+        client knows no other), and in Qt's unscaled pixels where
+        QT_SCALE_FACTOR scales the window."""
+        left, top, width, _ = self.content(window)
+        fx, fy, fwidth, _ = self.objects(window).extents
+        f = width / fwidth
+        x, y, w, h = extents
+        return left + round((x - fx) * f), top + round((y - fy) * f), round(w * f), round(h * f)
 
     def at(self, window, control, dx=None, dy=None, below_menu=0):
-        """Screen point of a control of a window: its centre unless offsets (in
-        layout pixels from its top left corner) are given. Found by name where
-        the desktop reads controls over AT-SPI, else at its layout place,
-        below_menu screen pixels under the top of the window's client area."""
-        node = self.accessible(window, control)
-        if node is not None:
-            x, y, width, height = node.extents
-            left = top = 0
-            scale = 1  # the object's extents are in screen pixels
-        else:
-            x, y, _, _ = self.content(window)
-            y += below_menu
-            left, top, width, height = control.place
-            scale = self.scale
-        ox = width // 2 if dx is None else dx * scale
-        oy = height // 2 if dy is None else dy * scale
-        return x + left * scale + ox, y + top * scale + oy
+        """Screen point of a control of a window, found by name: its centre
+        unless offsets (in layout pixels from its top left corner) are given. It
+        must lie where the layout puts it, below_menu screen pixels under the
+        top of the window's client area."""
+        owner = control.within or control
+        x, y, width, height = self.on_screen(window, self.node(window, owner).extents)
+        s = self.scale
+        if owner.place is not None:
+            left, top, _, _ = owner.place
+            cx, cy, _, _ = self.content(window)
+            expected = (cx + left * s, cy + below_menu + top * s)
+            if max(abs(x - expected[0]), abs(y - expected[1])) > s:
+                raise Failure(
+                    f"the {owner.role} {owner.name!r} is at {(x, y)}, "
+                    f"not where the layout puts it, {expected}"
+                )
+        if control.within is not None:
+            # The part's place inside its control, as the layout places both.
+            x += (control.place[0] - owner.place[0]) * s
+            y += (control.place[1] - owner.place[1]) * s
+            width, height = control.place[2] * s, control.place[3] * s
+        ox = width // 2 if dx is None else dx * s
+        oy = height // 2 if dy is None else dy * s
+        return x + ox, y + oy
 
     def click_main(self, control, dx=None, dy=None):
         self.desktop.click(*self.at(self.main, control, dx, dy, below_menu=self.menu_height))
@@ -404,8 +417,35 @@ class Kovra:
     # --- what the user does ---------------------------------------------------
 
     def open_menu(self, item, items, next_menu=False):
-        """Picks items[item] in "&Main", or in the menu after it (next_menu)."""
-        self.screen.open_menu(self, item, items, next_menu)
+        """Picks items[item] in "&Main", or in the menu after it (next_menu, by
+        the Right key): clicks "&Main" on the menu bar and the item in its
+        pop-up, both found by name, and waits until the pop-up closes."""
+        shown = self.windows(**self.screen.MAIN)
+        if not shown:
+            raise Failure("no main window shows its menu bar")
+        self.main = shown[0]  # on sway a window back from the tray is a new view
+        self.desktop.click(*self.at(self.main, menu_item(MENU_BAR[0])))
+        if next_menu:
+            self.desktop.key("Right")
+        point = self.at(self.main, menu_item(items[item]))
+        self.test.shot(f"menu-{items[item].replace('&', '').lower()}")
+        self.desktop.click(*point)
+        wait_for("the menu to close", self.menu_closed)
+
+    def menu_closed(self):
+        """Whether no pop-up menu of the program shows (or the program is gone).
+        The main window's objects are kept as this reading found them: those
+        read while the pop-up showed are no longer true."""
+        trees = self.application.windows(showing=True, places=True) or []
+        if any(node.role == "popup menu" for tree in trees for node in tree):
+            return False
+        title = self.screen.title(self.main)
+        found = [tree for tree in trees if tree.name == title]
+        if found:
+            self.readings[self.main["id"]] = (self.screen.place(self.main), found[0])
+        else:
+            self.readings.pop(self.main["id"], None)
+        return True
 
     def click_popup(self, popup, item, count):
         """Clicks the item-th of count entries of a pop-up menu, and waits until
@@ -438,3 +478,8 @@ class Kovra:
             "the edited rate on the screen",
             lambda: text_in(self.test.scratch_shot(), inside, one_line=True) == text,
         )
+
+
+def menu_item(caption):
+    """An item of a menu, named by its caption without the mnemonic's "&"."""
+    return Control("menu item", caption.replace("&", ""), None)

@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """A headless Wayland desktop for end-to-end tests: sway, waybar's tray module
-(itself the StatusNotifierWatcher and the StatusNotifierHost) and a private
-session bus.
+(itself the StatusNotifierWatcher and the StatusNotifierHost), a private
+session bus and the accessibility bus on it, on as a desktop session turns it
+on.
 
 sway refuses to run as root. Run as root (as CI does), the compositor, the bar
 and the bus run as an unprivileged system user, made when missing; the test and
@@ -23,6 +24,7 @@ import subprocess
 import tempfile
 import time
 
+from accessibility import start_accessibility_bus
 from desktop import (
     HAND_PAUSE,
     Desktop,
@@ -69,6 +71,7 @@ class SwayDesktop(Desktop):
         self.size = size
         self.user = desktop_user() if os.geteuid() == 0 else None
         self.pointer = None
+        self.accessibility = None  # the accessibility bus's address
         self.position = (0, 0)
         # XDG_RUNTIME_DIR: 0700 and the desktop user's. Kept short and out of
         # the build folder: socket paths are limited to 107 bytes, and the
@@ -97,6 +100,10 @@ class SwayDesktop(Desktop):
         }  # no accessibility bus from GTK (waybar)
         self.bus_address = start_session_bus(self.processes, self.runtime, self.env, self.user)
         self.env["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address
+        # Before any program starts: Qt asks once, at start, whether to expose
+        # its widgets. The bus's launcher runs as the desktop's user and lets
+        # root in (its configuration allows root).
+        self.accessibility = start_accessibility_bus(self.bus_address)
         self.sni = SniBus(self.bus_address)
 
         config = os.path.join(self.runtime, "sway.conf")

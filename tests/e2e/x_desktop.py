@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """An X desktop for end-to-end tests: Xvfb, the openbox window manager, a
-private session bus, a notification-area host and, when asked for, the
-accessibility bus that screen readers read programs through.
+private session bus, a notification-area host and the accessibility bus that
+screen readers read programs through, on as a desktop session turns it on.
 
 The tray host is "xembed" (tint2 as an XEmbed system tray), "sni" (a
 StatusNotifierItem host: status-notifier-watcher, then gtk-sni-tray-standalone,
@@ -53,20 +53,20 @@ TRAY_TOOLS = {"xembed": ["tint2"], "sni": ["status-notifier-watcher", "gtk-sni-t
 
 
 class XDesktop(Desktop):
-    def __init__(self, workdir, size=(1024, 768), tray="xembed", accessibility=False):
+    def __init__(self, workdir, size=(1024, 768), tray="xembed"):
         super().__init__(workdir)
         self.size = size
         self.tray = tray
         self.panel = None
-        self.accessibility = None  # the accessibility bus's address, when asked for
+        self.accessibility = None  # the accessibility bus's address
         self.runtime = None
         try:
-            self._start(accessibility)
+            self._start()
         except BaseException:
             self.stop()
             raise
 
-    def _start(self, accessibility):
+    def _start(self):
         self.name = self._start_server()
         home = os.path.join(self.workdir, "home")
         os.makedirs(home, exist_ok=True)
@@ -79,17 +79,15 @@ class XDesktop(Desktop):
             "LANG": "C.UTF-8",
             "NO_AT_BRIDGE": "1",
         }
-        if accessibility:
-            # The accessibility bus's launcher puts its socket there; kept short
-            # and out of the build folder, as socket paths are limited to 107 bytes.
-            self.runtime = tempfile.mkdtemp(prefix="kovra-x-")
-            self.env["XDG_RUNTIME_DIR"] = self.runtime
+        # The accessibility bus's launcher puts its socket there; kept short and
+        # out of the build folder, as socket paths are limited to 107 bytes.
+        self.runtime = tempfile.mkdtemp(prefix="kovra-x-")
+        self.env["XDG_RUNTIME_DIR"] = self.runtime
         self.bus_address = start_session_bus(self.processes, self.workdir, self.env)
         self.env["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address
-        if accessibility:
-            # Before any program starts: Qt asks once, at start, whether to expose
-            # its widgets.
-            self.accessibility = start_accessibility_bus(self.bus_address)
+        # Before any program starts: Qt asks once, at start, whether to expose its
+        # widgets.
+        self.accessibility = start_accessibility_bus(self.bus_address)
         self.sni = SniBus(self.bus_address)
         self.processes.spawn("openbox", ["openbox", "--sm-disable"], self.env)
         # openbox publishes the work area last at start; a panel started before
