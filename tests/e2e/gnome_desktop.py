@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """GNOME Shell on Xvfb (gnome-shell --x11) with Debian's AppIndicator extension
-as the notification area, for end-to-end tests.
+as the notification area, for end-to-end tests. What does not depend on the
+display server is GnomeShell's, which gnome_wayland_desktop.py shares.
 
 The shell runs on a private session bus and a private system bus of its own
 (it stops in its login manager code without a system bus when the machine has
@@ -15,12 +16,14 @@ desktop, by sni.SniBus (self.sni). The shell can be killed and started again
 while the desktop runs.
 """
 
+import json
 import os
+import shutil
 import tempfile
 import time
 
 from accessibility import Application, start_accessibility_bus
-from desktop import Failure, start_session_bus, wait_for, wait_steady
+from desktop import Failure, run_tool, start_session_bus, wait_for, wait_steady
 from sni import SniBus
 from x_desktop import XDesktop
 
@@ -49,27 +52,37 @@ _SYSTEM_BUS_CONFIG = """<!DOCTYPE busconfig
 """
 
 
-class GnomeDesktop(XDesktop):
-    def __init__(self, workdir, size=(1280, 800), extension=True):
-        self.extension = extension
-        self.shell_started = None
-        self.atspi = None  # the shell on the accessibility bus, once read
-        super().__init__(workdir, size=size, tray=None)
+class GnomeShell:
+    """The shell and what it serves, whatever its display server: its private
+    buses and settings, its start, death and overview, the extension's watcher,
+    and its own interface over AT-SPI. A desktop class mixes it in, sets
+    self.env (with the display) and self.workdir, then calls
+    _start_shell_session()."""
 
-    def _start(self):
-        self.name = self._start_server()
-        home = os.path.join(self.workdir, "home")
+    # How the desktop runs the shell, after SHELL.
+    SHELL_ARGS = ["--x11", "--sm-disable"]
+    # Folders of extensions of the tests' own, each named by its uuid and holding
+    # its extension.js: installed in the home and enabled besides the AppIndicator
+    # one.
+    HELPER_EXTENSIONS = []
+
+    def _session_env(self, home, **display):
+        """The shell's environment: its home, a runtime folder, keyfile settings."""
         # Short and out of the build folder: socket paths are limited to 107 bytes.
         self.runtime = tempfile.mkdtemp(prefix="kovra-gnome-")
-        self.env = {
+        return {
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
-            "DISPLAY": self.name,
+            **display,
             "HOME": home,
             "XDG_CONFIG_HOME": os.path.join(home, ".config"),
             "XDG_RUNTIME_DIR": self.runtime,
             "LANG": "C.UTF-8",
             "GSETTINGS_BACKEND": "keyfile",
         }
+
+    def _start_shell_session(self):
+        """The private buses, the settings, then the shell."""
+        self.atspi = None  # the shell on the accessibility bus, once read
         self._write_settings()
         system_bus = os.path.join(self.runtime, "system_bus")
         config = os.path.join(self.workdir, "system-bus.conf")
@@ -89,17 +102,12 @@ class GnomeDesktop(XDesktop):
         self.sni = SniBus(self.bus_address)
         self.start_shell()
 
-    def click(self, x, y, button=1, count=1):
-        """As a hand clicks: the pointer comes to rest on the place, then the
-        press. The shell's compositor may drop a press that comes with the
-        motion that brought the pointer there."""
-        self.tool(["xdotool", "mousemove", x, y, "sleep", "0.2"])
-        self.tool(["xdotool", "click", "--repeat", count, "--delay", 100, button])
-
     def _write_settings(self):
         folder = os.path.join(self.env["XDG_CONFIG_HOME"], "glib-2.0", "settings")
         os.makedirs(folder, exist_ok=True)
-        enabled = f"['{EXTENSION}']" if self.extension else "@as []"
+        helpers = [os.path.basename(folder) for folder in self.HELPER_EXTENSIONS]
+        uuids = ([EXTENSION] if self.extension else []) + helpers
+        enabled = repr(uuids) if uuids else "@as []"
         with open(os.path.join(folder, "keyfile"), "w") as f:
             f.write(
                 "[org/gnome/shell]\n"
@@ -109,6 +117,16 @@ class GnomeDesktop(XDesktop):
                 "toolkit-accessibility=true\n"
                 "enable-animations=false\n"
             )
+        installed = os.path.join(self.env["HOME"], ".local/share/gnome-shell/extensions")
+        # "GNOME Shell 48.7": the extensions are made for 48.
+        version = run_tool([SHELL, "--version"], self.env).split()[-1].split(".")[0]
+        for folder in self.HELPER_EXTENSIONS:
+            uuid = os.path.basename(folder)
+            shutil.copytree(folder, os.path.join(installed, uuid))
+            with open(os.path.join(installed, uuid, "metadata.json"), "w") as f:
+                json.dump(
+                    {"uuid": uuid, "name": uuid, "description": uuid, "shell-version": [version]}, f
+                )
 
     # --- the shell ------------------------------------------------------------
 
@@ -118,7 +136,7 @@ class GnomeDesktop(XDesktop):
         that took."""
         started = time.monotonic()
         starts = self.processes.log(SHELL).count(STARTED)
-        self.processes.spawn(SHELL, [SHELL, "--x11", "--sm-disable"], self.env)
+        self.processes.spawn(SHELL, [SHELL, *self.SHELL_ARGS], self.env)
         wait_for("GNOME Shell's start", lambda: self._started(starts), timeout=90, interval=0.2)
         if self.extension:
             wait_for("the extension's watcher and host", self.sni.host_registered, timeout=30)
@@ -150,16 +168,20 @@ class GnomeDesktop(XDesktop):
     def enable_extension(self):
         """Turns the extension on in the running shell, as the Extensions
         program does, and waits for its watcher."""
-        self.sni.bus.call(
-            *SHELL_OBJECT,
-            "org.gnome.Shell.Extensions",
-            "EnableExtension",
-            "s",
-            EXTENSION,
-            timeout=10,
-        )
+        self._extension_call("EnableExtension")
         self.extension = True
         wait_for("the extension's watcher and host", self.sni.host_registered, timeout=30)
+
+    def disable_extension(self):
+        """Turns the extension off in the running shell, as the Extensions
+        program does: its watcher and its host go."""
+        self._extension_call("DisableExtension")
+        self.extension = False
+
+    def _extension_call(self, method):
+        self.sni.bus.call(
+            *SHELL_OBJECT, "org.gnome.Shell.Extensions", method, "s", EXTENSION, timeout=10
+        )
 
     # --- the shell's own interface, read over AT-SPI --------------------------
 
@@ -181,3 +203,24 @@ def label_of(item):
     """The text of the label a shell menu item shows: the item itself has no name."""
     labels = [child.name for child in item.children if child.role == "label" and child.name]
     return labels[0] if labels else ""
+
+
+class GnomeDesktop(GnomeShell, XDesktop):
+    """GNOME Shell as the window manager and compositor of an Xvfb."""
+
+    def __init__(self, workdir, size=(1280, 800), extension=True):
+        self.extension = extension
+        self.shell_started = None
+        super().__init__(workdir, size=size, tray=None)
+
+    def _start(self):
+        self.name = self._start_server()
+        self.env = self._session_env(os.path.join(self.workdir, "home"), DISPLAY=self.name)
+        self._start_shell_session()
+
+    def click(self, x, y, button=1, count=1):
+        """As a hand clicks: the pointer comes to rest on the place, then the
+        press. The shell's compositor may drop a press that comes with the
+        motion that brought the pointer there."""
+        self.tool(["xdotool", "mousemove", x, y, "sleep", "0.2"])
+        self.tool(["xdotool", "click", "--repeat", count, "--delay", 100, button])

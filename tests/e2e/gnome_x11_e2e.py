@@ -32,22 +32,28 @@ from x_desktop import TOOLS as X_TOOLS
 
 
 class GnomeX11Test(ShellTest):
+    """The scenarios on GNOME Shell; gnome_wayland_e2e.py runs them on its
+    Wayland compositor with the steps below that differ there."""
+
     NAME = "gnome-x11"
     # Debian's AppIndicator extension too.
     SHELL = ["gnome-shell", f"/usr/share/gnome-shell/extensions/{EXTENSION}"]
     TOOLS = [t for t in X_TOOLS if t not in ("openbox", "xmessage")] + ["gnome-shell", "tesseract"]
+    DESKTOP = GnomeDesktop
+    # How the host goes while the window hides behind its item, for the checks.
+    HOST_GOES = "the shell dies"
 
     def scenarios(self):
         return [
             ("menu", self.menu),
-            ("shell-restart", self.shell_restart),
+            ("host-restart", self.host_restart),
             ("late-host", self.late_host),
         ]
 
     # --- steps ----------------------------------------------------------------
 
     def desktop_with_shell(self, extension=True):
-        desktop = self.new_desktop(GnomeDesktop, extension=extension)
+        desktop = self.new_desktop(self.DESKTOP, extension=extension)
         self.log(f"  GNOME Shell ready {desktop.shell_started:.1f} s after its start")
         return desktop
 
@@ -61,7 +67,15 @@ class GnomeX11Test(ShellTest):
         after mapping it, and again after the shell restarted and framed it."""
         kovra.find_main()
         kovra.settle_main("the main window in its place")
-        self.desktop.activate(kovra.main["id"])
+        kovra.screen.activate(kovra.main)
+
+    def restart_host(self, desktop):
+        """Brings the host back after HOST_GOES; what it is, for the checks."""
+        self.log(f"  GNOME Shell restarted in {desktop.start_shell():.1f} s")
+        return "the restarted shell"
+
+    def minimised(self, kovra):
+        return self.desktop.wm_state(kovra.main["id"])[0] == "Iconic"
 
     def systray(self, kovra):
         """ "SysTray" with the extension on: the window hides behind one item
@@ -123,23 +137,23 @@ class GnomeX11Test(ShellTest):
             lambda: self.choose(self.host_menu(kovra, "host-menu-over-table"), "Chiudi"),
         )
 
-    def shell_restart(self):
-        """The shell dies while the window is hidden: the window is back within
-        1 s; the shell starts again: exactly one item."""
+    def host_restart(self):
+        """The host goes while the window is hidden (HOST_GOES): the window is
+        back within 1 s; the host comes back: exactly one item."""
         desktop = self.desktop_with_shell()
-        kovra = self.start("shell-restart")
+        kovra = self.start("host-restart")
         self.systray(kovra)
-        self.kill_tray(kovra, "the shell dies")
-        self.log(f"  GNOME Shell restarted in {desktop.start_shell():.1f} s")
+        self.kill_tray(kovra, self.HOST_GOES)
+        host = self.restart_host(desktop)
         sni = desktop.sni
-        wait_single("one item in the restarted shell", lambda: len(sni.items_of(kovra.pid)))
-        self.check(len(sni.items()) == 1, f"the restarted shell has exactly one item {sni.items()}")
-        self.check(self.shown(kovra), "the window stays shown when the shell returns")
-        self.shot("shell-restarted")
+        wait_single(f"one item in {host}", lambda: len(sni.items_of(kovra.pid)))
+        self.check(len(sni.items()) == 1, f"{host} has exactly one item {sni.items()}")
+        self.check(self.shown(kovra), f"the window stays shown when {host} is there")
+        self.shot("host-restarted")
         self.place_main(kovra)
         self.systray(kovra)
         self.choose(self.host_menu(kovra, "host-menu"), "Chiudi")
-        self.check_ended(kovra, '"Chiudi" in the restarted shell\'s menu', "after-chiudi")
+        self.check_ended(kovra, f'"Chiudi" in the menu of {host}', "after-chiudi")
 
     def late_host(self):
         """ "SysTray" without the extension minimises the window; the extension
@@ -147,14 +161,11 @@ class GnomeX11Test(ShellTest):
         desktop = self.desktop_with_shell(extension=False)
         kovra = self.start("late-host")
         kovra.open_menu(MAIN_MENU.index("SysTray"), MAIN_MENU)
-        wait_for(
-            '"SysTray" without a tray to minimise the window',
-            lambda: desktop.wm_state(kovra.main["id"])[0] == "Iconic",
-        )
+        wait_for('"SysTray" without a tray to minimise the window', lambda: self.minimised(kovra))
         self.shot("minimised-without-tray")
         desktop.enable_extension()
         self.check(desktop.sni.items() == [], 'no item before the next "SysTray"')
-        desktop.activate(kovra.main["id"])
+        kovra.screen.activate(kovra.main)
         kovra.settle_main("the window restored")
         self.systray(kovra)
         self.shot("late-host-used")

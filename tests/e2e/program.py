@@ -12,7 +12,8 @@ between window systems is a small object: XWindows reads the program's windows
 from the X server, with their kinds (main, dialog, popup, icon); SwayWindows
 reads them from sway's tree, where only their titles tell them apart. AT-SPI's
 places count from the window's own object (Kovra.on_screen), so the window's
-place on either turns them into the screen's.
+place on either turns them into the screen's. GnomeWaylandWindows reads them
+from GNOME Shell's Wayland compositor (gnome_wayland_desktop.GnomeWaylandDesktop).
 """
 
 import os
@@ -21,6 +22,7 @@ import subprocess
 
 from accessibility import Application, find
 from desktop import Failure, stop_group, wait_for
+from gnome_wayland_desktop import GnomeWaylandDesktop
 from layout import (
     APPLICATION,
     CAPTION,
@@ -123,6 +125,63 @@ class SwayWindows:
         return str([(w["name"], w["rect"]) for w in windows])
 
 
+class GnomeWaylandWindows(SwayWindows):
+    """The program's windows on GNOME Shell's Wayland compositor, as the shell
+    reads them: known by their titles (a window hidden and shown again is a new
+    one to the shell), and menus by their window types. The shell leaves the
+    title bar and borders to the program (Qt draws them), so a window's frame
+    holds its client area at the bottom, centred, of the size that only the
+    program knows: its window's accessible object's, read once per frame."""
+
+    # Meta.WindowType of menus and pop-ups.
+    POPUP_TYPES = (6, 9, 10)
+
+    def __init__(self, desktop):
+        super().__init__(desktop)
+        self.application = Application(desktop.accessibility, APPLICATION)
+        self.clients = {}  # (title, frame) -> the client area's width and height
+
+    def windows(self, pid, kind=None, title=None):
+        if kind not in (None, "popup"):
+            raise Failure(f"the shell tells menus from other windows only (asked for {kind!r})")
+        return [
+            w
+            for w in self.desktop.windows(pid)
+            if (kind is None or w["type"] in self.POPUP_TYPES)
+            and (title is None or w["name"] == title)
+        ]
+
+    def current(self, window):
+        found = self.windows(window["pid"], title=window["name"])
+        return found[0] if found and not found[0]["minimized"] else None
+
+    def content(self, window):
+        frame = window["rect"]
+        key = (window["name"], tuple(frame.values()))
+        if key not in self.clients:
+            tree = self.application.window(window["name"], showing=True, places=True)
+            self.clients[key] = tree.extents[2:]
+        width, height = self.clients[key]
+        border = (frame["width"] - width) // 2
+        return frame["x"] + border, frame["y"] + frame["height"] - border - height, width, height
+
+    def activate(self, window):
+        self.desktop.activate(window["pid"], window["name"])
+
+    @staticmethod
+    def describe(windows):
+        return str([(w["name"], w["rect"], w["focused"]) for w in windows])
+
+
+def window_system(desktop):
+    """The object that reads and drives the program's windows on desktop."""
+    if isinstance(desktop, SwayDesktop):
+        return SwayWindows(desktop)
+    if isinstance(desktop, GnomeWaylandDesktop):
+        return GnomeWaylandWindows(desktop)
+    return XWindows(desktop)
+
+
 class Kovra:
     """One run of the installed program, from the Exec line of its desktop
     entry: the launcher gives it its working directory under HOME's XDG data
@@ -131,9 +190,7 @@ class Kovra:
     def __init__(self, test, desktop, home, scale=1, **extra_env):
         self.test = test
         self.desktop = desktop
-        self.screen = (
-            SwayWindows(desktop) if isinstance(desktop, SwayDesktop) else XWindows(desktop)
-        )
+        self.screen = window_system(desktop)
         if scale != 1:
             extra_env["QT_SCALE_FACTOR"] = str(scale)
         self.scale = scale

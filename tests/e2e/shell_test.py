@@ -1,13 +1,16 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""The steps that the tray tests on X share (tray_x11_e2e.py with tint2 and
-gtk-sni-tray, and the real shells: gnome_x11_e2e.py, xfce_e2e.py,
-plasma_e2e.py): the program started on the X desktop, "SysTray" into the
-tray, the tray killed under a hidden window, a shell that starts after a
-"SysTray" that found no tray, and "Chiudi" with the currency table open.
+"""The steps that the tray tests on the real shells share (tray_x11_e2e.py
+with tint2 and gtk-sni-tray, gnome_x11_e2e.py, xfce_e2e.py, plasma_e2e.py,
+and gnome_wayland_e2e.py through gnome_x11_e2e.py): the program started on
+the desktop, "SysTray" into the tray, the tray killed under a hidden window, a
+shell that starts after a "SysTray" that found no tray, and "Chiudi" with the
+currency table open.
 
-The desktop derives from x_desktop.XDesktop, whose sni (an sni.SniBus on its
-session bus) reads the StatusNotifierItems; a shell's desktop also has
-start_tray() and kill_tray().
+The desktop's sni (an sni.SniBus on its session bus) reads the
+StatusNotifierItems; a shell's desktop also has start_tray() and kill_tray()
+(GNOME's start_shell() and enable_extension() bring its tray back). Where a
+step needs X (tray_later, XEmbed icons), the desktop derives from
+x_desktop.XDesktop.
 """
 
 import time
@@ -31,7 +34,7 @@ class ShellTest(EndToEnd):
         return kovra
 
     def shown(self, kovra):
-        return self.desktop.viewable(kovra.main["id"])
+        return kovra.screen.current(kovra.main) is not None
 
     def systray(self, kovra):
         """ "SysTray" with a tray: the window hides."""

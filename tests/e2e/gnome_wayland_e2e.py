@@ -1,0 +1,72 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Kovra's notification-area icon on GNOME Shell's headless Wayland
+compositor with Debian's AppIndicator extension, the program on
+QT_QPA_PLATFORM=wayland, end to end.
+
+The scenarios of gnome_x11_e2e.py: the item with its title and tool tip; a real
+right click on it makes the shell draw the item's menu, whose "Visualizza" and
+"Chiudi" work, "Chiudi" also with the currency table open and a typed rate
+(saved); the host goes while the window is hidden: the window is back within
+1 s, and exactly one item once the host is back; an extension turned on after a
+"SysTray" that found no tray is used by the next "SysTray". On Wayland the
+shell is the compositor, and every program's display dies with it: the host
+goes by the extension being turned off, as the Extensions program does, and
+comes back by it being turned on. "SysTray" without a tray leaves the window
+on the screen, but not always minimised: Qt asks the compositor to activate
+the window again as its menu closes, and that activation comes after the
+minimising (minimised() says more).
+
+Each scenario has its own shell (gnome_wayland_desktop.py), private buses and
+working directory. Keys and clicks come through the shell's remote desktop
+interface; the program's windows and the screen are read from the shell
+(program.GnomeWaylandWindows), its menu over AT-SPI. Screenshots of each step
+land in OUT/e2e-screenshots/gnome-wayland/.
+
+Usage: gnome_wayland_e2e.py --cmake CMAKE --build-dir BUILD --out OUT
+       gnome_wayland_e2e.py --installed PREFIX --out OUT
+Exit status: 0 passed, 1 failed, 77 skipped (GNOME Shell or the extension
+missing, as on Debian 12, where the shell tests do not run).
+"""
+
+import sys
+
+from gnome_wayland_desktop import TOOLS as WAYLAND_TOOLS, GnomeWaylandDesktop
+from gnome_x11_e2e import GnomeX11Test
+from harness import main
+from layout import CAPTION
+
+
+class GnomeWaylandTest(GnomeX11Test):
+    NAME = "gnome-wayland"
+    TOOLS = WAYLAND_TOOLS + ["convert", "tesseract"]
+    DESKTOP = GnomeWaylandDesktop
+    HOST_GOES = "the extension is turned off"
+
+    def start(self, name):
+        kovra = super().start(name)
+        self.check(kovra.main["focused"], "the new main window has the keyboard focus")
+        return kovra
+
+    def place_main(self, kovra):
+        """The shell places and focuses a new window itself, and the window
+        keeps its place while the extension comes and goes."""
+        kovra.find_main()
+
+    def restart_host(self, desktop):
+        desktop.enable_extension()
+        return "the extension turned on again"
+
+    def minimised(self, kovra):
+        """Whether the window is still there, not hidden. Qt asks the compositor
+        to activate the window again as the menu that chose "SysTray" closes,
+        and that activation may come after the minimising: the window is then
+        shown again at once."""
+        window = kovra.window(CAPTION)
+        if window is not None and not window["minimized"]:
+            self.log("  the window was restored after its menu closed")
+        return window is not None
+
+
+if __name__ == "__main__":
+    sys.exit(main(GnomeWaylandTest))
