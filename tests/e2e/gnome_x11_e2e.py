@@ -26,7 +26,7 @@ import shutil
 import sys
 import time
 
-from desktop import wait_for, wait_single
+from desktop import wait_for, wait_single, wait_steady
 from harness import SKIP, EndToEnd, main, snapshot
 from layout import CAPTION, LIRA_CHOSEN, MAIN_MENU, TITLE, TOOL_TIP, TRAY_MENU
 from program import XKovra
@@ -210,7 +210,11 @@ class GnomeX11Test(EndToEnd):
         desktop = self.desktop_with_shell(extension=False)
         kovra = self.start("late-host")
         self.pick(kovra, "SysTray")
-        wait_for('"SysTray" without a tray to minimise the window', lambda: self.minimised(kovra))
+        wait_steady(
+            '"SysTray" without a tray to minimise the window, for good',
+            lambda: self.minimised(kovra),
+            True,
+        )
         self.shot("minimised-without-tray")
         desktop.enable_extension()
         self.check(desktop.items() == [], 'no item before the next "SysTray"')
