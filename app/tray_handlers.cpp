@@ -32,7 +32,7 @@ void TForm1::SysTray1Click() {
     // Without a notification area an icon could not be seen, and the hidden
     // window could not be brought back: the window is minimised instead.
     if (!NotificationAreaAvailable()) {
-        showMinimized();
+        Minimise(this);
         return;
     }
     hide();

@@ -16,10 +16,12 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QValidator>
 #include <QWindow>
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -421,6 +423,33 @@ void ShowNormally(QWidget* window) {
     };
     bringBack(window);
     std::for_each(dialogs.rbegin(), dialogs.rend(), bringBack);
+}
+
+void Minimise(QWidget* window) {
+    QWindow* handle = window->windowHandle();
+    const QWindow* focus = QGuiApplication::focusWindow();
+    if (handle == nullptr || focus == handle ||
+        QGuiApplication::applicationState() != Qt::ApplicationActive) {
+        window->showMinimized();
+        return;
+    }
+    // Whichever comes first, the focus or the time limit, minimises the window
+    // and ends the wait.
+    auto* limit = new QTimer(window);
+    limit->setSingleShot(true);
+    const auto minimise = [window, limit] {
+        QObject::disconnect(qApp, nullptr, limit, nullptr);
+        limit->stop();
+        limit->deleteLater();
+        window->showMinimized();
+    };
+    QObject::connect(limit, &QTimer::timeout, limit, minimise);
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, limit,
+                     [handle, minimise](const QWindow* focused) {
+                         if (focused == handle)
+                             minimise();
+                     });
+    limit->start(std::chrono::milliseconds(500));
 }
 
 }  // namespace kovra

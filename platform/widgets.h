@@ -141,4 +141,12 @@ void ShowFreshModal(QWidget* parent, Dialog*& open,
 // behind it.
 void ShowNormally(QWidget* window);
 
+// Minimises a window. While the program is active but its focus is on no window
+// or another one (the menu that chose the command has just closed), Qt has asked
+// for the window to be activated, and the window is minimised once that has
+// given it the focus, or after half a second at most. On Wayland Qt sends the
+// activation only when the compositor hands it a token, in the same answer that
+// gives the focus back; a window minimised before would be shown again by it.
+void Minimise(QWidget* window);
+
 }  // namespace kovra

@@ -379,10 +379,50 @@ private slots:
         QVERIFY(shell->requests.empty());
     }
 
+    // Without a notification area "SysTray" minimises the window. Chosen from
+    // the open "&Main" menu: as the menu closes Qt asks for the main window to
+    // be activated, and the window is minimised only once that activation has
+    // given it the focus (a compositor would show a window minimised before its
+    // activation again). Where the focus stays on another window, the window is
+    // minimised within a moment all the same; with the focus on it, at once.
+    void withoutNotificationAreaSysTrayMinimises_data() {
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("the focus on the window") << "window";
+        QTest::newRow("chosen from the open menu") << "menu";
+        QTest::newRow("the focus kept by another window") << "other";
+    }
     void withoutNotificationAreaSysTrayMinimises() {
+        QFETCH(QString, focus);
         shell->available = false;
         StartWithTheLira();
-        Choose("SysTray1");
+        QWidget other;
+        const QWindow* focusWhenMinimised = nullptr;
+        bool minimised = false;
+        connect(form->windowHandle(), &QWindow::windowStateChanged, this,
+                [&](Qt::WindowState state) {
+                    if (state == Qt::WindowMinimized && !minimised) {
+                        minimised = true;
+                        focusWhenMinimised = QGuiApplication::focusWindow();
+                    }
+                });
+        if (focus == "menu") {
+            QTest::keyClick(form.get(), Qt::Key_M, Qt::AltModifier);
+            QTRY_COMPARE(QGuiApplication::focusWindow(), form->Main1->windowHandle());
+            QTest::keyClick(form->Main1, Qt::Key_Down);
+            QCOMPARE(form->Main1->activeAction(), form->SysTray1);
+            QTest::keyClick(form->Main1, Qt::Key_Return);
+        } else {
+            if (focus == "other") {
+                other.show();
+                QTRY_COMPARE(QGuiApplication::focusWindow(), other.windowHandle());
+            }
+            Choose("SysTray1");
+        }
+        if (focus == "window")
+            QVERIFY(minimised);
+        QTRY_VERIFY_WITH_TIMEOUT(minimised, 2000);
+        QCOMPARE(focusWhenMinimised,
+                 focus == "other" ? other.windowHandle() : form->windowHandle());
         QVERIFY(form->isVisible());
         QVERIFY(form->isMinimized());
         QVERIFY(!form->TrayIcon1->Active());

@@ -12,10 +12,7 @@ right click on it makes the shell draw the item's menu, whose "Visualizza" and
 "SysTray" that found no tray is used by the next "SysTray". On Wayland the
 shell is the compositor, and every program's display dies with it: the host
 goes by the extension being turned off, as the Extensions program does, and
-comes back by it being turned on. "SysTray" without a tray leaves the window
-on the screen, but not always minimised: Qt asks the compositor to activate
-the window again as its menu closes, and that activation comes after the
-minimising (minimised() says more).
+comes back by it being turned on.
 
 Each scenario has its own shell (gnome_wayland_desktop.py), private buses and
 working directory. Keys and clicks come through the shell's remote desktop
@@ -58,14 +55,8 @@ class GnomeWaylandTest(GnomeX11Test):
         return "the extension turned on again"
 
     def minimised(self, kovra):
-        """Whether the window is still there, not hidden. Qt asks the compositor
-        to activate the window again as the menu that chose "SysTray" closes,
-        and that activation may come after the minimising: the window is then
-        shown again at once."""
         window = kovra.window(CAPTION)
-        if window is not None and not window["minimized"]:
-            self.log("  the window was restored after its menu closed")
-        return window is not None
+        return window is not None and window["minimized"]
 
 
 if __name__ == "__main__":

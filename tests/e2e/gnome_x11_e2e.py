@@ -23,7 +23,7 @@ missing, as on Debian 12, where the shell tests do not run).
 
 import sys
 
-from desktop import wait_for, wait_single
+from desktop import wait_for, wait_single, wait_steady
 from gnome_desktop import EXTENSION, GnomeDesktop
 from harness import main
 from layout import MAIN_MENU, TITLE, TRAY_MENU
@@ -161,7 +161,11 @@ class GnomeX11Test(ShellTest):
         desktop = self.desktop_with_shell(extension=False)
         kovra = self.start("late-host")
         kovra.open_menu(MAIN_MENU.index("SysTray"), MAIN_MENU)
-        wait_for('"SysTray" without a tray to minimise the window', lambda: self.minimised(kovra))
+        wait_steady(
+            '"SysTray" without a tray to minimise the window, for good',
+            lambda: self.minimised(kovra),
+            True,
+        )
         self.shot("minimised-without-tray")
         desktop.enable_extension()
         self.check(desktop.sni.items() == [], 'no item before the next "SysTray"')
