@@ -224,6 +224,14 @@ class Desktop:
         self.bus_address = None
         self.sni = None  # a tray host's connection to the session bus (sni.SniBus)
 
+    def glide(self, x, y):
+        """Brings the pointer to x, y as a hand does (hand_path), one move() of
+        the desktop's at a time, from where the last one left it (position): for
+        desktops whose pointer the test moves itself, point by point."""
+        for point in hand_path(self.position, (x, y)):
+            self.move(*point)
+            time.sleep(HAND_PAUSE)
+
     def stop(self):
         if self.sni is not None:
             self.sni.close()

@@ -19,7 +19,7 @@ import os
 import shutil
 import time
 
-from desktop import HAND_PAUSE, Desktop, Failure, hand_path, wait_for
+from desktop import Desktop, Failure, wait_for
 from gnome_desktop import SHELL, SHELL_OBJECT, GnomeShell
 
 TOOLS = [SHELL, "dbus-daemon"]
@@ -200,9 +200,7 @@ class GnomeWaylandDesktop(GnomeShell, Desktop):
     def click(self, x, y, button=1):
         """Moves the pointer to x, y as a hand does (hand_path), lets it rest
         there, and clicks."""
-        for point in hand_path(self.position, (x, y)):
-            self.move(*point)
-            time.sleep(HAND_PAUSE)
+        self.glide(x, y)
         wait_for("the pointer at its place", lambda: self.pointer() == [x, y], timeout=5)
         self._remote("NotifyPointerButton", "ib", BUTTONS[button], True)
         self._remote("NotifyPointerButton", "ib", BUTTONS[button], False)

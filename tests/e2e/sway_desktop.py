@@ -25,15 +25,7 @@ import tempfile
 import time
 
 from accessibility import TOOLS as ACCESSIBILITY_TOOLS, start_accessibility_bus
-from desktop import (
-    HAND_PAUSE,
-    Desktop,
-    Failure,
-    hand_path,
-    run_tool,
-    start_session_bus,
-    wait_for,
-)
+from desktop import Desktop, Failure, run_tool, start_session_bus, wait_for
 from sni import SniBus
 from wayland_pointer import VirtualPointer
 
@@ -265,9 +257,7 @@ class SwayDesktop(Desktop):
     def click(self, x, y, button="left"):
         """Moves the pointer to layout position x, y as a hand does, through a few
         points on the way (hand_path), and clicks there."""
-        for point in hand_path(self.position, (x, y)):
-            self.move(*point)
-            time.sleep(HAND_PAUSE)
+        self.glide(x, y)
         self.pointer.button(button, True)
         self.pointer.button(button, False)
 
