@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,6 +30,12 @@ Replaceable<FileCalls>& Calls() {
     static FileCalls realCalls;
     static Replaceable<FileCalls> calls(realCalls);
     return calls;
+}
+
+Replaceable<LockWait>& Wait() {
+    static LockWait plainWait;
+    static Replaceable<LockWait> wait(plainWait);
+    return wait;
 }
 
 bool IsBlank(char c) {
@@ -214,7 +221,7 @@ void KeepOwnerAndMode(int fd, const struct stat& old) {
 enum class LockResult { Locked, HeldByAnother, NotSupported };
 
 // Takes an advisory lock that tells other processes (and other instances of the
-// program) that the file is being read or written. Only a lock that one of them
+// program) that the file is being replaced. Only a lock that one of them
 // holds counts: any other failure (ENOLCK without a lock daemon, EBADF,
 // EOPNOTSUPP or EINVAL where the file system cannot lock) leaves the file
 // usable without the lock.
@@ -229,6 +236,44 @@ LockResult TryLock(int fd, int operation) {
             return LockResult::NotSupported;
     }
 }
+
+// One save's wait for a lock that another program holds: it starts at the
+// first pause and ends, with the limit or the lock, when the object goes.
+class SaveWait {
+public:
+    SaveWait() = default;
+    SaveWait(const SaveWait&) = delete;
+    SaveWait& operator=(const SaveWait&) = delete;
+    ~SaveWait() {
+        if (started_)
+            Wait()->Finished();
+    }
+
+    // Pauses before the next try; false once the limit has passed.
+    bool Pause() {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point now = Clock::now();
+        if (!started_) {
+            started_ = true;
+            deadline_ = now + Wait()->Limit();
+            Wait()->Started();
+        }
+        if (now >= deadline_)
+            return false;
+        Wait()->Pausing();
+        const auto pause = std::chrono::duration_cast<std::chrono::nanoseconds>(
+            std::min<Clock::duration>(LockWait::kRetry, deadline_ - now));
+        const timespec interval{static_cast<time_t>(pause.count() / 1'000'000'000),
+                                static_cast<long>(pause.count() % 1'000'000'000)};
+        // A signal may cut the pause short; the lock is then tried a little early.
+        nanosleep(&interval, nullptr);
+        return true;
+    }
+
+private:
+    bool started_ = false;
+    std::chrono::steady_clock::time_point deadline_;
+};
 
 // An optional "+" or "-"; at least one character must follow it.
 bool ReadSign(std::string_view text, std::size_t& i) {
@@ -260,8 +305,16 @@ int FileCalls::OpenUnnamed(int folderFd, mode_t mode) {
     return ::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
 }
 
+int FileCalls::Sync(int fd) {
+    return fsync(fd) == 0 ? 0 : errno;
+}
+
 FileCalls* SetFileCalls(FileCalls* calls) {
     return Calls().Replace(calls);
+}
+
+LockWait* SetLockWait(LockWait* wait) {
+    return Wait().Replace(wait);
 }
 
 // --- Reading -----------------------------------------------------------------
@@ -282,9 +335,10 @@ std::optional<TextFileReader> TextFileReader::Open(const std::string& path, Open
     const int fd = OpenInside(folderFd.Get(), name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return fail(errno == ENOENT ? OpenFailure::Missing : OpenFailure::Unavailable);
+    // No lock: saves never write into this file, so it reads whole even while
+    // another program is putting a new one in its place.
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        TryLock(fd, LOCK_SH) == LockResult::HeldByAnother) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return fail(OpenFailure::Unavailable);
     }
@@ -500,6 +554,7 @@ std::optional<TextFileWriter> TextFileWriter::Create(const std::string& path) {
 
     TextFileWriter writer;
     std::optional<Place> place;
+    SaveWait wait;
     for (int attempt = 0; attempt < kLocateAttempts; ++attempt) {
         place = Locate(top.Get(), name);
         if (!place)
@@ -514,9 +569,14 @@ std::optional<TextFileWriter> TextFileWriter::Create(const std::string& path) {
                                O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW));
         if (!lock)
             return std::nullopt;
-        const LockResult locked = TryLock(lock.Get(), LOCK_EX);
-        if (locked == LockResult::HeldByAnother)
-            return std::nullopt;
+        // Another program's save holds the lock only while it writes and
+        // flushes its file: this save waits for it, a bounded time.
+        LockResult locked = TryLock(lock.Get(), LOCK_EX);
+        while (locked == LockResult::HeldByAnother) {
+            if (!wait.Pause())
+                return std::nullopt;
+            locked = TryLock(lock.Get(), LOCK_EX);
+        }
         // Another program may have put a new file under the name meanwhile: the
         // lock counts only on the file the name still holds.
         struct stat held {};
@@ -658,7 +718,7 @@ int TextFileWriter::PutInPlace() {
 }
 
 FileStamp TextFileWriter::Commit() {
-    int error = fsync(fd_) == 0 ? 0 : errno;
+    int error = Calls()->Sync(fd_);
     if (error == 0)
         error = PutInPlace();
     struct stat st {};

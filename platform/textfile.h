@@ -27,13 +27,18 @@
 // folder replaces the file it leads to, in that file's own folder, and keeps
 // the link.
 //
-// Locks: a reader holds a shared lock and a writer an exclusive one on the target
-// while they work. Only a lock that another process holds stops them; a file
-// system that cannot lock (no lock daemon, a network file system without lock
-// support) is read and replaced without one.
+// Locks: a save holds an exclusive lock on the file it replaces, from before it
+// reads the lines it keeps until the new file is in place, so that two programs
+// saving one file at once take turns and the later one keeps the earlier one's
+// lines. A save that finds the lock held waits for it (see LockWait). Reading
+// takes no lock: a save never changes the old file, it puts a whole new one in
+// its place, so a reader sees either the old file or the new one, whole, and
+// never waits for a save. A file system that cannot lock (no lock daemon, a
+// network file system without lock support) is replaced without the lock.
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -58,11 +63,33 @@ public:
     // file in the folder, or -1 with errno set (EOPNOTSUPP where the file
     // system has none).
     virtual int OpenUnnamed(int folderFd, mode_t mode);
+    // fsync(fd): 0 once the file's content is on disk, otherwise the error number.
+    virtual int Sync(int fd);
 };
 
 // Installs calls (not owned) and returns the previous ones; nullptr restores the
 // real calls.
 FileCalls* SetFileCalls(FileCalls* calls);
+
+// How a save waits while another program is saving the same file: it tries the
+// lock again every kRetry until Limit() has passed, and then gives up. Started()
+// and Finished() frame each wait, so that the user can be shown that the
+// program is busy; Pausing() comes before each pause. The base class only
+// waits; the GUI installs one that shows it.
+class LockWait {
+public:
+    static constexpr std::chrono::milliseconds kLimit{5000};
+    static constexpr std::chrono::milliseconds kRetry{20};
+    virtual ~LockWait() = default;
+    virtual std::chrono::milliseconds Limit() const { return kLimit; }
+    virtual void Started() {}
+    virtual void Pausing() {}
+    virtual void Finished() {}
+};
+
+// Installs wait (not owned) and returns the previous one; nullptr restores the
+// plain wait.
+LockWait* SetLockWait(LockWait* wait);
 
 // Which file a name showed at one moment, and which content: every replacement
 // and every write gives a different stamp. A default stamp stands for no file.
@@ -79,8 +106,7 @@ struct FileStamp {
 // Why a file could not be opened for reading.
 enum class OpenFailure {
     Missing,      // there is no file of that name
-    Unavailable,  // it exists but cannot be read now: no permission, held by
-                  // another writer, not a plain file
+    Unavailable,  // it exists but cannot be read: no permission, not a plain file
 };
 
 class TextFileReader {
@@ -139,9 +165,9 @@ class TextFileWriter {
 public:
     // Prepares to replace the file at path; nothing when it cannot be written:
     // a missing or read-only folder, a target no one may write, a target that
-    // another process holds for writing, or a link that leads out of the folder
-    // or nowhere. The writer holds its exclusive lock on the target until it is
-    // committed or dropped.
+    // another process still holds for writing once LockWait's limit has
+    // passed, or a link that leads out of the folder or nowhere. The writer
+    // holds its exclusive lock on the target until it is committed or dropped.
     static std::optional<TextFileWriter> Create(const std::string& path);
     TextFileWriter(TextFileWriter&& other) noexcept;
     TextFileWriter& operator=(TextFileWriter&&) = delete;

@@ -139,16 +139,16 @@ TEST(RatesFile, MissingFileLeavesTheTextsAlone) {
     EXPECT_EQ(texts, DefaultRateTexts("."));
 }
 
-// A file that exists but that another writer holds: it is not read, and the
-// caller learns that it is there.
-TEST(RatesFile, FileHeldByAnotherWriterIsUnavailable) {
+// A file that another writer holds is read all the same: a save never writes
+// into the file it replaces.
+TEST(RatesFile, FileHeldByAnotherWriterIsRead) {
     TempWorkDir dir;
     WriteFileBytes(kRatesFileName, kDefaultFile);
     const int lockFd = open(kRatesFileName, O_RDONLY | O_CLOEXEC);
     ASSERT_EQ(flock(lockFd, LOCK_EX), 0);
     RateTexts texts = Filled("old");
-    EXPECT_EQ(LoadRatesFile(kRatesFileName, texts), OpenFailure::Unavailable);
-    EXPECT_EQ(texts, Filled("old"));
+    EXPECT_EQ(LoadRatesFile(kRatesFileName, texts), std::nullopt);
+    EXPECT_EQ(texts, DefaultRateTexts(","));
     close(lockFd);
 }
 

@@ -21,6 +21,7 @@
 #include "tests/support/bytes_read.h"
 #include "tests/support/data_file_process.h"
 #include "tests/support/injected_file_calls.h"
+#include "tests/support/short_lock_wait.h"
 #include "tests/support/work_dir.h"
 
 namespace kovra {
@@ -406,6 +407,41 @@ TEST(TextFileWriter, SaveKilledAtAnyMomentLeavesTheFileWholeAndNoDebris) {
     EXPECT_EQ(ReadFileBytes(kRatesFileName), before);
 }
 
+// While another program's save flushes its new file to a slow disk, a reader
+// reads the old file, whole and at once, and a save waits for the other one's
+// and then works on the file that one made.
+TEST(TextFiles, DuringAnotherProgramsSlowSaveReadingGoesOnAndASaveWaits) {
+    TempWorkDir dir;
+    std::string old;
+    for (std::size_t line = 0; line < kRatesLineCount; ++line)
+        old += "old" + std::to_string(line) + "\r\n";
+    WriteFileBytes(kRatesFileName, old);
+    test::DataFileProcess other;
+    ASSERT_EQ(other.Ask("slow-sync 1000"), "ok");
+    ASSERT_EQ(other.Ask("load-rates"), "loaded");
+    ASSERT_EQ(other.Ask("set-rate 0 theirs"), "ok");
+    other.Send("save-rates");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // it holds the lock now
+
+    auto reader = TextFileReader::Open(kRatesFileName);
+    ASSERT_TRUE(reader);
+    RateTexts read;
+    ReadRates(*reader, read);
+    EXPECT_EQ(read[0], "old0");
+    EXPECT_EQ(read[11], "old11");
+
+    test::ShortLockWait wait(LockWait::kLimit);
+    auto writer = TextFileWriter::Create(kRatesFileName);
+    ASSERT_TRUE(writer);
+    EXPECT_EQ(wait.started, 1);
+    EXPECT_EQ(wait.finished, 1);
+    EXPECT_EQ(other.Answer(), "saved");
+    auto theirs = writer->ReadFound();
+    ASSERT_TRUE(theirs);
+    EXPECT_EQ(theirs->ReadLine(), "theirs");
+    EXPECT_EQ(reader->ReadLine(), "");  // the old file, read to its end, is still the old one
+}
+
 // Where the file system has no unnamed files, the new content is written under
 // "<name>.kovra-new" throughout: committed, that takes the file's place; given
 // up, it goes. Either way the folder holds the file alone.
@@ -434,7 +470,7 @@ TEST(TextFileWriter, WithoutUnnamedFilesNoDebrisEither) {
 }
 
 // A file that is not there is told apart from one that exists but cannot be
-// read now.
+// read. A file that another writer holds is read all the same.
 TEST(TextFileReader, OpenTellsAMissingFileFromOneThatCannotBeRead) {
     TempWorkDir dir;
     std::filesystem::create_directory("folder.txt");
@@ -454,7 +490,7 @@ TEST(TextFileReader, OpenTellsAMissingFileFromOneThatCannotBeRead) {
         {"missing.txt", OpenFailure::Missing},    {"dangling.txt", OpenFailure::Missing},
         {"folder.txt", OpenFailure::Unavailable}, {"fifo.txt", OpenFailure::Unavailable},
         {"loop.txt", OpenFailure::Unavailable},   {"zero.txt", OpenFailure::Unavailable},
-        {"/dev/null", OpenFailure::Unavailable},  {"locked.txt", OpenFailure::Unavailable},
+        {"/dev/null", OpenFailure::Unavailable},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -463,13 +499,16 @@ TEST(TextFileReader, OpenTellsAMissingFileFromOneThatCannotBeRead) {
         EXPECT_FALSE(TextFileReader::Open(c.path, &failure));
         EXPECT_EQ(failure, c.failure);
     }
+    auto locked = TextFileReader::Open("locked.txt");
+    ASSERT_TRUE(locked);
+    EXPECT_EQ(locked->ReadLine(), "text");
     close(lockFd);
-    EXPECT_TRUE(TextFileReader::Open("locked.txt"));
 }
 
-// Only a lock that another process holds stops reading and writing. Where the
-// file system cannot lock, files are read and replaced without the lock.
-TEST(TextFiles, OnlyALockHeldByAnotherStopsThem) {
+// Only a lock that another process holds stops a save, once it has waited
+// for it; reading never looks at locks. Where the file system cannot lock,
+// files are replaced without the lock.
+TEST(TextFiles, OnlyALockHeldByAnotherStopsASave) {
     struct Case {
         const char* name;
         int error;
@@ -488,19 +527,17 @@ TEST(TextFiles, OnlyALockHeldByAnotherStopsThem) {
         WriteFileBytes("f.txt", "old\r\n");
         test::InjectedFileCalls calls;
         calls.lockError = c.error;
+        test::ShortLockWait wait;
 
-        OpenFailure failure = OpenFailure::Missing;
-        auto reader = TextFileReader::Open("f.txt", &failure);
-        EXPECT_EQ(bool(reader), c.usable);
-        if (reader) {
-            EXPECT_EQ(reader->ReadLine(), "old");
-        } else {
-            EXPECT_EQ(failure, OpenFailure::Unavailable);
-        }
+        auto reader = TextFileReader::Open("f.txt");
+        ASSERT_TRUE(reader);
+        EXPECT_EQ(reader->ReadLine(), "old");
         reader.reset();
 
         auto writer = TextFileWriter::Create("f.txt");
         EXPECT_EQ(bool(writer), c.usable);
+        EXPECT_EQ(wait.started, c.usable ? 0 : 1);
+        EXPECT_EQ(wait.finished, wait.started);
         if (writer) {
             writer->WriteLine("new");
             writer->Commit();
@@ -525,17 +562,16 @@ TEST(TextFiles, InterruptedLockIsTakenAgain) {
     EXPECT_EQ(calls.locks, expected);
 }
 
-// The reader's shared lock goes on its descriptor for reading; the writer's
-// exclusive lock on a descriptor open for writing, which NFS needs.
-TEST(TextFiles, LocksAreTakenOnDescriptorsOfTheRightKind) {
+// A reader takes no lock; the writer's exclusive lock goes on a descriptor open
+// for writing, which NFS needs.
+TEST(TextFiles, OnlyTheWriterLocksOnADescriptorForWriting) {
     TempWorkDir dir;
     WriteFileBytes("f.txt", "old\r\n");
     test::InjectedFileCalls calls;
     EXPECT_TRUE(TextFileReader::Open("f.txt"));
     auto writer = TextFileWriter::Create("f.txt");
     ASSERT_TRUE(writer);
-    const std::vector<test::InjectedFileCalls::LockCall> expected = {{LOCK_SH, O_RDONLY},
-                                                                     {LOCK_EX, O_WRONLY}};
+    const std::vector<test::InjectedFileCalls::LockCall> expected = {{LOCK_EX, O_WRONLY}};
     EXPECT_EQ(calls.locks, expected);
 }
 

@@ -60,6 +60,10 @@ public:
     // Sends a command and returns its answer.
     std::string Ask(const std::string& command) {
         Send(command);
+        return Answer();
+    }
+    // The answer to the next command sent and not yet answered.
+    std::string Answer() {
         char answer[256] = {};
         if (fgets(answer, sizeof answer, out_) == nullptr)
             return "no answer";
