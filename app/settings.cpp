@@ -94,11 +94,14 @@ std::optional<OpenFailure> LoadSettingsFile(const std::string& path, Selection& 
     return std::nullopt;
 }
 
-bool SaveSettingsFile(const std::string& path, const Selection& selection, SettingsSeen& seen) {
+bool SaveSettingsFile(const std::string& path, const Selection& selection, SettingsSeen& seen,
+                      SettingsSave why) {
     std::optional<TextFileWriter> file = TextFileWriter::Create(path);
     if (!file)
         return false;
-    if (file->Found() != seen.stamp && selection == seen.selection)
+    // An end with nothing changed keeps another program's newer choice; a
+    // choice is the user's latest word, even one equal to what this run saved.
+    if (why == SettingsSave::Exit && file->Found() != seen.stamp && selection == seen.selection)
         return true;
     WriteSettings(*file, selection);
     seen = {selection, file->Commit()};

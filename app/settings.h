@@ -50,11 +50,17 @@ void WriteSettings(TextFileWriter& writer, const Selection& selection);
 // before the error.
 std::optional<OpenFailure> LoadSettingsFile(const std::string& path, Selection& selection,
                                             SettingsSeen& seen);
-// Saves selection to the file at path, under the writer's lock. When another
-// program changed the file since seen and the selection is still the one seen,
-// the file is left as that program made it; otherwise the four lines replace
-// it and seen becomes the new file. False, with the file untouched, when it
-// cannot be created; an output error raises EInOutError.
-bool SaveSettingsFile(const std::string& path, const Selection& selection, SettingsSeen& seen);
+// Why the settings are saved: a currency was chosen, or the program ends with
+// what it holds.
+enum class SettingsSave { Choice, Exit };
+
+// Saves selection to the file at path, under the writer's lock. A choice is
+// always written. At the end, when another program changed the file since seen
+// and the selection is still the one seen, the file is left as that program
+// made it. Once the four lines replace the file, seen becomes the new file.
+// False, with the file untouched, when it cannot be created; an output error
+// raises EInOutError.
+bool SaveSettingsFile(const std::string& path, const Selection& selection, SettingsSeen& seen,
+                      SettingsSave why);
 
 }  // namespace kovra
