@@ -7,6 +7,7 @@
 #include "app/main.h"
 #include "platform/application.h"
 #include "platform/close_on_signals.h"
+#include "platform/save_wait_cursor.h"
 #include "platform/widgets.h"
 
 namespace {
@@ -19,6 +20,7 @@ int Run() {
     kovra::Application().SetTitle("Kovra");
 
     kovra::LocaleSeparatorWatcher separators;
+    kovra::SaveWaitCursor saveWaitCursor;  // while a save waits for another copy's
     kovra::CloseOnSignals closeOnSignals;  // SIGTERM, SIGINT, SIGHUP: closed as by the title bar
     auto form = std::make_unique<kovra::TForm1>();
     closeOnSignals.SetWindow(form.get());

@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <algorithm>
 
+#include "nazioni/nazioni.h"
 #include "platform/application.h"
 #include "platform/ascii_digits.h"
 #include "platform/display_text.h"
@@ -226,11 +227,13 @@ void TForm1::Exit1Click() {
     // Only a currency chosen since the start replaces a settings file that could
     // not be read then: saving what the window holds would lose the user's
     // choice. The file is left alone and said to be out of reach, as at start.
-    if (settingsFileKept_) {
+    if (settingsFileKept_ && !choiceUnsaved_) {
         ShowMessage(kSettingsNotFound);
     } else {
-        SaveSettings();
+        SaveSettings(SettingsSave::Exit);
     }
+    // That was the end's try: the close that follows does not wait again.
+    choiceUnsaved_ = false;
     RemoveTrayIcon();
     close();
 }
@@ -255,12 +258,22 @@ void TForm1::LoadSettings() {
     }
 }
 
-void TForm1::SaveSettings() {
-    if (!SaveSettingsFile(kSettingsFileName, *this, settingsSeen_)) {
+void TForm1::SaveSettings(SettingsSave why) {
+    // Kept until it is on disk: another program's save that held the file too
+    // long, or a full disk, must not cost the user the choice.
+    choiceUnsaved_ = choiceUnsaved_ || why == SettingsSave::Choice;
+    if (!SaveSettingsFile(kSettingsFileName, *this, settingsSeen_,
+                          choiceUnsaved_ ? SettingsSave::Choice : why)) {
         ShowMessage(kSettingsNotFound);
         return;
     }
+    choiceUnsaved_ = false;
     settingsFileKept_ = false;
+}
+
+void TForm1::SaveUnsavedChoice() {
+    if (choiceUnsaved_)
+        SaveSettings(SettingsSave::Choice);
 }
 
 // --- Events ------------------------------------------------------------------
@@ -318,6 +331,10 @@ void TForm1::closeEvent(QCloseEvent* event) {
         if (modal == this || !modal->close())
             break;
     }
+    // What earlier saves could not write is tried once more before the end,
+    // however the program ends.
+    Guarded([] { SaveUnsavedRates(); });
+    Guarded([this] { SaveUnsavedChoice(); });
     QMainWindow::closeEvent(event);
     if (event->isAccepted())
         QCoreApplication::quit();

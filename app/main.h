@@ -53,9 +53,11 @@ public:
     void UpDown1Click();
     void Exit1Click();
 
-    // Settings file.
+    // Settings file. A choice whose save failed is saved by every later save,
+    // as a choice, and tried again as the program ends.
     void LoadSettings();
-    void SaveSettings();
+    void SaveSettings(SettingsSave why);
+    void SaveUnsavedChoice();
 
     // Calculator keypad; each handler gets the key clicked.
     void SBOneClick(QAbstractButton* sender);
@@ -148,6 +150,8 @@ private:
     bool settingsFileKept_ = false;
     // money.vlt as this run last read or wrote it.
     SettingsSeen settingsSeen_;
+    // A currency was chosen and money.vlt does not hold it yet.
+    bool choiceUnsaved_ = false;
 };
 
 // The one main window, set while it exists.

@@ -41,6 +41,17 @@ struct UnsavedRates {
 };
 std::optional<UnsavedRates> unsavedRates;
 
+// Saves the kept rates, which go once they are on disk; the file's message
+// when it cannot be created.
+void SaveKeptRates() {
+    if (!SaveRatesFile(kRatesFileName, unsavedRates->texts, unsavedRates->changed,
+                       unsavedRates->seen)) {
+        ShowMessage(kRatesNotFound);
+        return;
+    }
+    unsavedRates.reset();
+}
+
 constexpr int kClientWidth = 206;
 constexpr int kClientHeight = 375;
 constexpr int kPictureLeft = 8;
@@ -324,7 +335,7 @@ void TFormNazioni::DollaroClick(QAbstractButton* sender) {
     form.ShowSelection(form.LabelDirection(), Direction::ToEuro);
     // Saved once the window shows the whole selection, so that a save that fails
     // (reported by the error box) cannot leave the selection half shown.
-    form.SaveSettings();
+    form.SaveSettings(SettingsSave::Choice);
 }
 
 void TFormNazioni::RateBoxReturnPressed(QLineEdit* sender) {
@@ -391,15 +402,15 @@ void TFormNazioni::PrepareDisplayLossSave() {
 void TFormNazioni::SaveRates() {
     if (KeepsFile())
         return;
-    const RateTexts texts = Texts();
-    const ChangedLines changed = LinesChanged();
     // Kept until they are safely on disk.
-    unsavedRates = {texts, changed, seen_};
-    if (!SaveRatesFile(kRatesFileName, texts, changed, seen_)) {
-        ShowMessage(kRatesNotFound);
-        return;
-    }
-    unsavedRates.reset();
+    unsavedRates = {Texts(), LinesChanged(), seen_};
+    SaveKeptRates();
+}
+
+void SaveUnsavedRates() {
+    // An open table saves them itself, with what has been typed since.
+    if (unsavedRates && (FormNazioni == nullptr || !FormNazioni->isVisible()))
+        SaveKeptRates();
 }
 
 }  // namespace kovra

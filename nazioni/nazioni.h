@@ -126,4 +126,9 @@ private:
 // The open currency table, set only while "&Nazioni" runs.
 extern TFormNazioni* FormNazioni;
 
+// Saves the rates that a close of the table could not save (another program
+// held the file too long, it could not be created), while no table is open;
+// the file's message when it still cannot. The program's end calls it.
+void SaveUnsavedRates();
+
 }  // namespace kovra

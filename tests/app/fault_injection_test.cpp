@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Saves and loads of the two data files under injected faults: read-only file and
-// folder, a working directory that is gone, a file held by another writer, a
-// write that fails part-way, and lock calls that fail as file systems make them
-// fail. Every save that fails must end in the file's message or the error box,
-// leave the program running and the file on disk as it was, and leave nothing
-// behind that would stop the next save. A file system that cannot lock at all
-// is read and written without the lock.
+// folder, a working directory that is gone, a file held by another writer for
+// longer than a save waits, a write that fails part-way, and lock calls that
+// fail as file systems make them fail. Every save that fails must end in the
+// file's message or the error box, leave the program running and the file on
+// disk as it was, and leave nothing behind that would stop the next save. A
+// file system that cannot lock at all is read and written without the lock; a
+// file held by another writer is read all the same.
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -30,6 +31,7 @@
 #include "tests/support/file_size_limit.h"
 #include "tests/support/form_fixture.h"
 #include "tests/support/injected_file_calls.h"
+#include "tests/support/short_lock_wait.h"
 #include "tests/support/worked_example.h"
 
 namespace kovra {
@@ -54,14 +56,6 @@ enum class Fault {
     LockFailsEOPNOTSUPP,
     LockFailsEINVAL,
 };
-
-const Fault kFileSystemCannotLock[] = {Fault::LockFailsENOLCK, Fault::LockFailsEBADF,
-                                       Fault::LockFailsEOPNOTSUPP, Fault::LockFailsEINVAL};
-
-bool FileSystemCannotLock(Fault fault) {
-    return std::find(std::begin(kFileSystemCannotLock), std::end(kFileSystemCannotLock), fault) !=
-           std::end(kFileSystemCannotLock);
-}
 
 const char kRates[] =
     "1111,11\r\n1,170\r\n6,559\r\n1,95583\r\n166,386\r\n2,203\r\n0,71\r\n130,960\r\n"
@@ -243,6 +237,8 @@ class FaultInjectionTest : public QObject, test::FormFixture {
     Q_OBJECT
 
     std::unique_ptr<TFormNazioni> table;
+    // A lock held by another writer is waited for a moment only.
+    test::ShortLockWait lockWait;
 
     void StartWithFiles() {
         test::CopyFlagFiles();
@@ -277,7 +273,7 @@ class FaultInjectionTest : public QObject, test::FormFixture {
     // error box.
     void Save(DataFile file) {
         if (file == DataFile::Settings) {
-            Guarded([this] { form->SaveSettings(); });
+            Guarded([this] { form->SaveSettings(SettingsSave::Choice); });
         } else {
             Guarded([this] { table->FormClose(); });
         }
@@ -361,11 +357,11 @@ private slots:
         CheckSaved(dataFile, entries);
     }
 
-    // Loading needs only read access: read-only files and folders load, and so
-    // do files on a file system that cannot lock; a missing working directory, a
-    // file that another process is writing and something other than a plain file
-    // do not. A rates file that is there but could not be read is left as it was
-    // when the table closes.
+    // Loading needs only read access and takes no lock: read-only files and
+    // folders load, and so do files that another writer holds and files on a
+    // file system that cannot lock; a missing working directory and something
+    // other than a plain file do not. A rates file that is there but could not
+    // be read is left as it was when the table closes.
     void loadUnderFault_data() {
         QTest::addColumn<int>("file");
         QTest::addColumn<int>("fault");
@@ -379,9 +375,8 @@ private slots:
         QFETCH(int, fault);
         const auto dataFile = static_cast<DataFile>(file);
         const auto injectedFault = static_cast<Fault>(fault);
-        const bool loads = injectedFault == Fault::ReadOnlyFile ||
-                           injectedFault == Fault::ReadOnlyFolder ||
-                           FileSystemCannotLock(injectedFault);
+        const bool loads = injectedFault != Fault::MissingWorkingDirectory &&
+                           injectedFault != Fault::FifoInPlaceOfTheFile;
         StartWithFiles();
         if (dataFile == DataFile::Rates) {
             form = std::make_unique<TForm1>();  // loads the settings before the fault
@@ -448,7 +443,7 @@ private slots:
 
         // A currency chosen since is saved, and from then on "&Exit" saves too.
         form->MoneyName = "Yen";
-        Guarded([this] { form->SaveSettings(); });
+        Guarded([this] { form->SaveSettings(SettingsSave::Choice); });
         QVERIFY(test::ReadFileBytes("money.vlt").starts_with("Yen\r\n"));
         form->Decimals = 4;
         messages->Clear();

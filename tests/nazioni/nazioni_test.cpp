@@ -302,31 +302,13 @@ private slots:
                  std::string(kDefaultRates).substr(0, sizeof kDefaultRates - 3) + "Zloty\r\n");
     }
 
-    // A rates file that exists but cannot be opened: the table shows its
-    // defaults, and closing it leaves the user's file alone unless a box was
-    // changed. A change is saved once the file can be written again.
-    void unreadableFileIsKeptUnlessTheUserChangesABox_data() {
-        QTest::addColumn<int>("cause");
-        QTest::newRow("held by another writer") << 0;
-        QTest::newRow("lock held, as the file system says") << 1;
-        QTest::newRow("a link that loops") << 2;
-    }
+    // A rates file that exists but cannot be opened (a link that loops): the
+    // table shows its defaults, and closing it leaves the link alone unless a
+    // box was changed. A change is saved once the file can be written again.
     void unreadableFileIsKeptUnlessTheUserChangesABox() {
-        QFETCH(int, cause);
-        const std::string rates = "1111,11\r\n" + std::string(kDefaultRates).substr(9);
         StartQuietly();
-        test::WriteFileBytes("nazioni.vlt", rates);
-        int lockFd = -1;
-        std::optional<test::InjectedFileCalls> calls;
-        if (cause == 0) {
-            lockFd = open("nazioni.vlt", O_RDONLY | O_CLOEXEC);
-            QCOMPARE(flock(lockFd, LOCK_EX), 0);
-        } else if (cause == 1) {
-            calls.emplace().lockError = EWOULDBLOCK;
-        } else {
-            std::filesystem::rename("nazioni.vlt", "saved.vlt");
-            std::filesystem::create_symlink("nazioni.vlt", "nazioni.vlt");
-        }
+        test::WriteFileBytes("saved.vlt", kDefaultRates);
+        std::filesystem::create_symlink("nazioni.vlt", "nazioni.vlt");
         const auto entries = [] {
             std::vector<std::string> names;
             for (const auto& entry : std::filesystem::directory_iterator("."))
@@ -340,30 +322,20 @@ private slots:
         QCOMPARE(messages->messages, std::vector<std::string>{kNotFound});
         QVERIFY(messages->errors.empty());
         QCOMPARE(entries(), before);
-        if (cause == 2) {
-            QVERIFY(std::filesystem::is_symlink("nazioni.vlt"));
-        } else {
-            QCOMPARE(test::ReadFileBytes("nazioni.vlt"), rates);
-        }
+        QVERIFY(std::filesystem::is_symlink("nazioni.vlt"));
 
         // A box the user changed is what they asked for: the close saves it, and
         // while the file is still out of reach the texts wait for the next close.
-        // The lines the user did not change keep the file's text; a looping link
-        // is never written through, and once it is gone the table makes a file.
+        // A looping link is never written through, and once it is gone the
+        // table makes a file.
         messages->Clear();
         WithTable([](TFormNazioni& table) { table.edSpagna->setText("166"); });
         QCOMPARE(messages->messages, (std::vector<std::string>{kNotFound, kNotFound}));
         QCOMPARE(entries(), before);
-        close(lockFd);
-        calls.reset();
-        if (cause == 2) {
-            std::filesystem::remove("nazioni.vlt");
-        } else {
-            QCOMPARE(test::ReadFileBytes("nazioni.vlt"), rates);
-        }
+        std::filesystem::remove("nazioni.vlt");
         messages->Clear();
         QCOMPARE(ShownTexts()[4], std::string("166"));
-        std::string expected = cause == 2 ? std::string(kDefaultRates) : rates;
+        std::string expected = kDefaultRates;
         expected.replace(expected.find("166,386"), 7, "166");
         QCOMPARE(test::ReadFileBytes("nazioni.vlt"), expected);
     }
