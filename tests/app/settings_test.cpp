@@ -159,10 +159,11 @@ TEST(SettingsFile, PaddedFileIsReadOnlyAsFarAsItsFourLines) {
     EXPECT_EQ(selection.FlagFile, "Flgitaly.ico");
 }
 
-// Two programs at once, each a process of its own: a save from a program that
-// changed nothing of the selection since it last read or wrote the file leaves
-// another program's newer file alone; any change of its own writes its whole
-// selection. When no other program wrote the file, a save writes the four
+// Two programs at once, each a process of its own: a save at the end from a
+// program that changed nothing of the selection since it last read or wrote
+// the file leaves another program's newer file alone; any change of its own
+// writes its whole selection, and so does every choice, even of the currency
+// it saved last. When no other program wrote the file, a save writes the four
 // lines as it always does, and a fifth line goes.
 TEST(SettingsFile, ASaveWithoutAChangeLeavesAnotherProgramsNewerFileAlone) {
     // The four lines that "choose NAME" and the given decimals give.
@@ -190,6 +191,19 @@ TEST(SettingsFile, ASaveWithoutAChangeLeavesAnotherProgramsNewerFileAlone) {
           {0, "choose Lira"},
           {0, "save-settings"}},
          chosen("Lira", 2)},
+        {"this one chose again the currency it saved last",
+         example,
+         {{0, "load-settings"},
+          {0, "choose Dollaro"},
+          {0, "save-choice"},
+          {1, "load-settings"},
+          {1, "choose Yen"},
+          {1, "save-choice"},
+          {0, "choose Dollaro"},
+          {0, "save-choice"},
+          {0, "save-settings"},
+          {1, "save-settings"}},
+         chosen("Dollaro", 2)},
         {"this one changed the decimals: its whole selection",
          example,
          {{0, "load-settings"},

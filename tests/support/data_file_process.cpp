@@ -8,6 +8,7 @@
 //                         on a network home or a busy USB disk
 //   load-rates            reads nazioni.vlt: "loaded", or "not found"
 //   set-rate LINE TEXT    changes a line (from 0) of the table as typed: "ok"
+//   show-rates            the table's twelve texts, each followed by "|"
 //   save-rates            saves nazioni.vlt: "saved", or "not found"
 //   load-settings         reads money.vlt: "loaded", or "not found"
 //   choose NAME           chooses the currency NAME (rate 2, flag NAME.ico): "ok"
@@ -76,6 +77,10 @@ int main() {
             std::size_t line = 0;
             std::cin >> line >> rates.at(line);
             changed.at(line) = true;
+        } else if (command == "show-rates") {
+            answer.clear();
+            for (const std::string& text : rates)
+                answer += text + "|";
         } else if (command == "save-rates") {
             answer =
                 SaveRatesFile(kRatesFileName, rates, changed, ratesSeen) ? "saved" : "not found";
