@@ -17,7 +17,7 @@ scripts/packages.sh "${packages[@]}" clang-14 libclang-rt-14-dev
 seconds="${KOVRA_FUZZ_SECONDS:-25}"
 [ "$seconds" -gt 60 ] && seconds=60
 build="${KOVRA_FUZZ_BUILD:-build/fuzz}"
-targets=(parse_amount format_amount settings_file rates_file stored_text)
+targets=(parse_amount format_amount settings_file rates_file rates_merge stored_text)
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
     -DKOVRA_FUZZ=ON -DKOVRA_BUILD_TESTS=OFF -DKOVRA_WERROR=ON

@@ -95,10 +95,10 @@ Planned Plan(Copy& copy, int index, int round, std::mt19937& random) {
         return *(steps.begin() + which(random));
     };
     // An open table is mostly typed into and closed; a closed one mostly opened.
-    const Step step = copy.tableOpen ? pick({Step::TypeRate, Step::TypeRate, Step::TypeRate,
-                                             Step::CloseTable, Step::CloseTable, Step::Choose})
-                                     : pick({Step::OpenTable, Step::OpenTable, Step::Choose,
-                                             Step::Exit});
+    const Step step = copy.tableOpen
+                          ? pick({Step::TypeRate, Step::TypeRate, Step::TypeRate, Step::CloseTable,
+                                  Step::CloseTable, Step::Choose})
+                          : pick({Step::OpenTable, Step::OpenTable, Step::Choose, Step::Exit});
     const std::string mark = "c" + std::to_string(index) + "r" + std::to_string(round);
     Planned planned{index, step, {}, {}, 0, {}};
     switch (step) {
@@ -107,7 +107,8 @@ Planned Plan(Copy& copy, int index, int round, std::mt19937& random) {
             planned.answers = {"loaded", ""};  // the texts are checked against the files
             break;
         case Step::TypeRate:
-            planned.line = std::uniform_int_distribution<std::size_t>(0, kRatesLineCount - 1)(random);
+            planned.line =
+                std::uniform_int_distribution<std::size_t>(0, kRatesLineCount - 1)(random);
             planned.text = mark;
             planned.commands = {"set-rate " + std::to_string(planned.line) + " " + mark};
             planned.answers = {"ok"};
@@ -219,8 +220,8 @@ TEST(SeveralCopies, OnASlowDiskEveryChangeThatNoLaterChangeReplacedIsKept) {
             if (savedLines[line].empty()) {
                 EXPECT_EQ(now[line], rates[line]) << "line " << line;
             } else {
-                EXPECT_TRUE(savedLines[line].contains(now[line])) << "line " << line << ": "
-                                                                  << now[line];
+                EXPECT_TRUE(savedLines[line].contains(now[line]))
+                    << "line " << line << ": " << now[line];
             }
         }
         rates = now;
