@@ -251,8 +251,8 @@ void TForm1::LoadSettings() {
         throw;
     }
     if (failure) {
-        // A file that exists but cannot be read now (another writer holds it, it
-        // is no plain file) still holds the user's selection.
+        // A file that exists but cannot be read (no permission, no plain file)
+        // still holds the user's selection.
         settingsFileKept_ = *failure == OpenFailure::Unavailable;
         ShowMessage(kSettingsNotFound);
     }
