@@ -17,11 +17,9 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
-#include <chrono>
 #include <csignal>
 #include <set>
 #include <string>
-#include <thread>
 
 #include "app/main.h"
 #include "app/settings.h"
@@ -65,7 +63,7 @@ void StartSaving(test::DataFileProcess& other, const std::string& what) {
         other.Send("save-choice");
     }
     // It holds the file's lock while its flush takes its second.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    QVERIFY(test::WaitUntilSaving(what == "rates" ? kRatesFileName : kSettingsFileName));
 }
 
 void Select(TFormNazioni& table, const char* button) {

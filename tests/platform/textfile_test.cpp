@@ -421,7 +421,7 @@ TEST(TextFiles, DuringAnotherProgramsSlowSaveReadingGoesOnAndASaveWaits) {
     ASSERT_EQ(other.Ask("load-rates"), "loaded");
     ASSERT_EQ(other.Ask("set-rate 0 theirs"), "ok");
     other.Send("save-rates");
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // it holds the lock now
+    ASSERT_TRUE(test::WaitUntilSaving(kRatesFileName));
 
     auto reader = TextFileReader::Open(kRatesFileName);
     ASSERT_TRUE(reader);

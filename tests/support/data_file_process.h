@@ -4,14 +4,18 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/work_dir.h"
@@ -84,6 +88,22 @@ private:
     int in_ = -1;
     FILE* out_ = nullptr;
 };
+
+// Waits until another process holds the save lock of file, as a save does
+// while it writes and flushes; false when none does within a few seconds.
+inline bool WaitUntilSaving(const char* file) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const int fd = open(file, O_RDONLY | O_CLOEXEC);
+        const bool held = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        if (fd >= 0)
+            close(fd);  // drops the lock if this probe took it
+        if (held)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
 
 // A case of two programs at once, each a DataFileProcess, working on one data
 // file: the file's bytes at the start (none when empty), the steps in order and
