@@ -37,9 +37,9 @@ void TForm1::ShowSelection(Direction labels, Direction pictures) {
     SetCaption(toEuro ? Label2 : Label1, kEuro);
     SetCaption(sbConv, MoneyName + kToEuroSuffix);
     SetCaption(sbConv1, kFromEuroPrefix + MoneyName);
-    // The flag is named after the currency it shows, as its label shows it.
-    bandiera->setAccessibleName(currencyLabel->text().isEmpty() ? QString(kFlagName)
-                                                                : currencyLabel->text());
+    // The flag is named after the currency it shows, whole however its label
+    // shows it.
+    bandiera->setAccessibleName(MoneyName.empty() ? QString(kFlagName) : DisplayText(MoneyName));
     const PicturePlaces& places = pictures == Direction::ToEuro ? kToEuroPlaces : kFromEuroPlaces;
     bandiera->move(places.flag);
     imEuro->move(places.euro);
