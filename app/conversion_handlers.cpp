@@ -61,9 +61,10 @@ void TForm1::sbConv1Click() {
 
 void TForm1::Convert(Direction direction) {
     const std::string amount = upperDisplay_.Text();
-    if (amount.empty())
-        return;
-    stDisplay1->setText(DisplayText(ConvertAmount(amount, Rate, direction, Decimals)));
+    // Without an amount the lower display keeps its text, which is said again.
+    if (!amount.empty())
+        lowerDisplay_.SetText(ConvertAmount(amount, Rate, direction, Decimals));
+    AnnounceDisplays({stDisplay1});
 }
 
 }  // namespace kovra
