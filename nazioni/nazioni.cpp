@@ -327,8 +327,8 @@ void TFormNazioni::DollaroClick(QAbstractButton* sender) {
     // (reported by the error box) cannot leave the selection half shown.
     form.SaveSettings();
     // The new currency and its rate, as the main window now shows them.
-    Announce(this, DisplayText(form.MoneyName) + QStringLiteral(", ") + form.Label4->text() +
-                       u' ' + DisplayText(rateText));
+    Announce(this, DisplayText(form.MoneyName) + QStringLiteral(", ") + form.Label4->text() + u' ' +
+                       DisplayText(rateText));
 }
 
 void TFormNazioni::RateBoxReturnPressed(QLineEdit* sender) {
