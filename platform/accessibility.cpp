@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QLabel>
+#include <QPointer>
 #include <QWidget>
 #include <algorithm>
 
@@ -142,11 +143,12 @@ void Announce(QWidget* window, const QString& message) {
     // notification's name after it showed never hears an older message from
     // its cache. The one before stays while it may still be read.
     InstallFactory();
-    QWidget* top = window->window();
-    const auto shown = top->findChildren<Notification*>(Qt::FindDirectChildrenOnly);
-    for (qsizetype i = 0; i + 1 < shown.size(); ++i)
-        delete shown[i];
-    auto* notification = new Notification(top);
+    static QPointer<Notification> previous;
+    static QPointer<Notification> latest;
+    delete previous.data();
+    previous = latest;
+    auto* notification = new Notification(window->window());
+    latest = notification;
     notification->setAttribute(Qt::WA_TransparentForMouseEvents);
     notification->setGeometry(0, 0, 0, 0);
     notification->setAccessibleName(message);
