@@ -8,8 +8,8 @@
 // which tests replace with a recording fake. The notification area coming and
 // going is announced to everyone by NotificationAreaEvents().
 
-#include <QObject>
 #include <QIcon>
+#include <QObject>
 #include <QPointer>
 #include <QString>
 #include <map>

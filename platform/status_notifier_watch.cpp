@@ -158,8 +158,8 @@ StatusNotifierWatch::StatusNotifierWatch(QObject* parent) : QObject(parent) {
     });
     connect(hostSignals, &WatcherSignals::StatusNotifierHostUnregistered, this,
             [this] { Probe(kAnswerMs); });
-    connect(new WatcherPropertySignals(bus, this), &WatcherPropertySignals::PropertiesChanged,
-            this, [this] { Probe(kAnswerMs); });
+    connect(new WatcherPropertySignals(bus, this), &WatcherPropertySignals::PropertiesChanged, this,
+            [this] { Probe(kAnswerMs); });
 
     Probe(kAnswerMs);
 }
@@ -232,9 +232,9 @@ void StatusNotifierWatch::Probe(int waitMs) {
             return;
         }
         Update(answers->answer, answers->declared, answers->registered,
-                   !answers->watcherOwner.isEmpty() &&
-                       answers->registryOwners.contains(answers->watcherOwner),
-                   answers->watcherOwner);
+               !answers->watcherOwner.isEmpty() &&
+                   answers->registryOwners.contains(answers->watcherOwner),
+               answers->watcherOwner);
     };
     // Whether the watcher is one of KDE's daemons: the same connection owns
     // both names. The bus itself answers these at once.
@@ -311,8 +311,8 @@ void StatusNotifierWatch::WhenWatcherAnswers(QObject* context, std::function<voi
 
 void StatusNotifierWatch::Call(const QDBusMessage& message, int waitMs,
                                std::function<void(const QDBusMessage&)> done) {
-    auto* pending = new QDBusPendingCallWatcher(
-        QDBusConnection::sessionBus().asyncCall(message, waitMs), this);
+    auto* pending =
+        new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(message, waitMs), this);
     connect(pending, &QDBusPendingCallWatcher::finished, this, [pending, done] {
         done(pending->reply());
         pending->deleteLater();
@@ -327,36 +327,38 @@ void StatusNotifierWatch::AskOwnItemRegistered(QObject* context, std::function<v
     };
     Call(WatcherProperty("RegisteredStatusNotifierItems"), kAnswerMs,
          [this, answer](const QDBusMessage& reply) {
-        QStringList names;
-        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
-            const QVariant items = qvariant_cast<QDBusVariant>(reply.arguments().first()).variant();
-            for (const QString& entry : items.toStringList())
-                names << ItemBusName(entry);
-        }
-        names.removeAll(QString());
-        if (names.isEmpty()) {
-            answer(false);
-            return;
-        }
-        // Whichever name an item was registered under, the bus knows the
-        // process that owns it.
-        struct Owners {
-            qsizetype pending;
-            bool found = false;
-        };
-        auto owners = std::make_shared<Owners>(Owners{names.size()});
-        for (const QString& name : names) {
-            QDBusMessage pid = BusCall("GetConnectionUnixProcessID");
-            pid << name;
-            Call(pid, kAnswerMs, [owners, answer](const QDBusMessage& reply) {
-                if (reply.type() == QDBusMessage::ReplyMessage &&
-                    reply.arguments().value(0).toLongLong() == QCoreApplication::applicationPid())
-                    owners->found = true;
-                if (--owners->pending == 0)
-                    answer(owners->found);
-            });
-        }
-    });
+             QStringList names;
+             if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+                 const QVariant items =
+                     qvariant_cast<QDBusVariant>(reply.arguments().first()).variant();
+                 for (const QString& entry : items.toStringList())
+                     names << ItemBusName(entry);
+             }
+             names.removeAll(QString());
+             if (names.isEmpty()) {
+                 answer(false);
+                 return;
+             }
+             // Whichever name an item was registered under, the bus knows the
+             // process that owns it.
+             struct Owners {
+                 qsizetype pending;
+                 bool found = false;
+             };
+             auto owners = std::make_shared<Owners>(Owners{names.size()});
+             for (const QString& name : names) {
+                 QDBusMessage pid = BusCall("GetConnectionUnixProcessID");
+                 pid << name;
+                 Call(pid, kAnswerMs, [owners, answer](const QDBusMessage& reply) {
+                     if (reply.type() == QDBusMessage::ReplyMessage &&
+                         reply.arguments().value(0).toLongLong() ==
+                             QCoreApplication::applicationPid())
+                         owners->found = true;
+                     if (--owners->pending == 0)
+                         answer(owners->found);
+                 });
+             }
+         });
 }
 
 StatusNotifierWatch& SessionStatusNotifierWatch() {
