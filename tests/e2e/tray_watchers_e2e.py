@@ -304,6 +304,15 @@ class TrayWatchersTest(EndToEnd):
             self.shot("after-systray")
         finally:
             os.kill(watcher.pid, signal.SIGCONT)
+        # The watcher answers again: it is not taken for none for good, and
+        # the icon that waited for it registers.
+        resumed = time.monotonic()
+        item = self.desktop.sni.wait_item(kovra.pid)
+        self.check(
+            True,
+            f"the watcher resumed, the icon registers ({item}, "
+            f"{time.monotonic() - resumed:.2f} s)",
+        )
         kovra.check_running("the end of the scenario")
 
     def bus_churn(self):
