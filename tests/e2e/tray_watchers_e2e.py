@@ -328,7 +328,6 @@ class TrayWatchersTest(EndToEnd):
         finally:
             churn.wait(timeout=30)
         self.to_tray(kovra)
-        self.check(True, '"SysTray" still hides the window behind the icon')
 
     def hung_accessibility_bus(self):
         """AT_SPI_BUS_ADDRESS names a socket that accepts and never answers."""
