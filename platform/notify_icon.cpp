@@ -14,6 +14,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWindow>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -89,8 +90,6 @@ QtDesktopShell::~QtDesktopShell() {
 }
 
 std::optional<TrayProtocol> QtDesktopShell::KnownProtocol() {
-    if (!protocol_)
-        protocol_ = ChooseTrayProtocol();
     if (protocol_ && !watching_) {
         watching_ = true;
         WatchNotificationArea(*protocol_);
@@ -104,11 +103,19 @@ TrayProtocol QtDesktopShell::Protocol() {
     return *KnownProtocol();
 }
 
-void QtDesktopShell::WatchNotificationArea(TrayProtocol protocol) {
+QObject* QtDesktopShell::Context() {
     // The watches belong to the application object, so none outlives it, and
     // to this shell through their context, so none outlives the shell.
-    QObject* application = QCoreApplication::instance();
-    watches_ = new QObject(application);
+    if (watches_.isNull()) {
+        watches_ = new QObject(QCoreApplication::instance());
+        QObject::connect(&SessionStatusNotifierWatch(), &StatusNotifierWatch::changed, watches_,
+                         [this] { ShowWaiting(); });
+    }
+    return watches_;
+}
+
+void QtDesktopShell::WatchNotificationArea(TrayProtocol protocol) {
+    Context();
     confirm_ = new QTimer(watches_);
     confirm_->setInterval(kConfirmIntervalMs);
     QObject::connect(confirm_, &QTimer::timeout, watches_, [this] { CheckShown(); });
@@ -161,14 +168,71 @@ void QtDesktopShell::AreaChanged() {
 }
 
 void QtDesktopShell::RegisterAgain() {
-    // Hiding drops the item and its bus connection; showing registers it anew,
-    // so the host lists it exactly once.
-    for (auto& [key, entry] : icons_) {
-        if (entry.icon.isNull())
-            continue;
-        entry.icon->hide();
-        entry.icon->show();
+    SessionStatusNotifierWatch().WhenWatcherAnswers(Context(), [this](bool answered) {
+        // A watcher that does not answer is asked again by the watch, and its
+        // answer brings the host back, and this with it.
+        if (!answered)
+            return;
+        // Hiding drops the item and its bus connection; showing registers it
+        // anew, so the host lists it exactly once.
+        for (auto& [key, entry] : icons_) {
+            if (entry.icon.isNull())
+                continue;
+            entry.icon->hide();
+            entry.icon->show();
+        }
+        ConfirmShown();
+    });
+}
+
+void QtDesktopShell::ShowWhenSafe(const Key& key) {
+    // Qt's XEmbed icons never ask the watcher; its first tray call and its
+    // StatusNotifierItem icons do, waiting for as long as it takes.
+    if (protocol_ == TrayProtocol::XEmbed) {
+        Show(key);
+        return;
     }
+    SessionStatusNotifierWatch().WhenWatcherAnswers(Context(), [this, key](bool answered) {
+        if (answered) {
+            Show(key);
+            return;
+        }
+        std::fputs(
+            "kovra: the StatusNotifierItem watcher does not answer; the tray icon waits for it\n",
+            stderr);
+        ReportNotificationAreaChange();
+    });
+}
+
+void QtDesktopShell::ShowWaiting() {
+    if (!FoundTrayProtocol())
+        return;
+    for (const auto& [key, entry] : icons_) {
+        if (entry.waiting)
+            ShowWhenSafe(key);
+    }
+}
+
+void QtDesktopShell::Show(const Key& key) {
+    const auto found = icons_.find(key);
+    if (found == icons_.end() || !found->second.waiting)
+        return;
+    Entry& entry = found->second;
+    // Decided before the first icon exists, as Qt decides then.
+    const TrayProtocol protocol = Protocol();
+    // The application object owns the icons, so none outlives it.
+    auto* icon = new QSystemTrayIcon(QCoreApplication::instance());
+    entry.icon = icon;
+    entry.waiting = false;
+    QObject::connect(
+        icon, &QSystemTrayIcon::activated, icon,
+        [this, key](QSystemTrayIcon::ActivationReason reason) { Activated(key, reason); });
+    icon->setIcon(entry.picture);
+    icon->setToolTip(entry.tip);
+    if (const auto menu = menus_.find(key);
+        menu != menus_.end() && protocol == TrayProtocol::StatusNotifierItem)
+        icon->setContextMenu(menu->second.data());
+    icon->show();
     ConfirmShown();
 }
 
@@ -210,28 +274,14 @@ bool QtDesktopShell::NotifyIcon(DWORD message, const NOTIFYICONDATA& data) {
     const Key key{data.hWnd, data.uID};
     const auto found = icons_.find(key);
     switch (message) {
-        case NIM_ADD: {
+        case NIM_ADD:
             if (found != icons_.end() || !IsWindow(data.hWnd))
                 return false;
-            // Decided before the first icon exists, as Qt decides then.
-            const TrayProtocol protocol = Protocol();
-            // The application object owns the icons, so none outlives it.
-            auto* icon = new QSystemTrayIcon(QCoreApplication::instance());
-            Entry& entry = icons_[key];
-            entry.icon = icon;
-            QObject::connect(
-                icon, &QSystemTrayIcon::activated, icon,
-                [this, key](QSystemTrayIcon::ActivationReason reason) { Activated(key, reason); });
-            Apply(entry, data);
-            if (const auto menu = menus_.find(key);
-                menu != menus_.end() && protocol == TrayProtocol::StatusNotifierItem)
-                icon->setContextMenu(menu->second.data());
-            icon->show();
-            ConfirmShown();
+            Apply(icons_[key], data);
+            ShowWhenSafe(key);
             return true;
-        }
         case NIM_MODIFY:
-            if (found == icons_.end() || found->second.icon.isNull())
+            if (found == icons_.end() || (!found->second.waiting && found->second.icon.isNull()))
                 return false;
             Apply(found->second, data);
             return true;
@@ -239,7 +289,10 @@ bool QtDesktopShell::NotifyIcon(DWORD message, const NOTIFYICONDATA& data) {
             if (found == icons_.end())
                 return false;
             QSystemTrayIcon* icon = found->second.icon.data();
+            const bool waiting = found->second.waiting;
             icons_.erase(found);
+            if (waiting)
+                return true;
             if (icon == nullptr)
                 return false;
             icon->hide();
@@ -255,11 +308,15 @@ void QtDesktopShell::Apply(Entry& entry, const NOTIFYICONDATA& data) {
     if (data.uFlags & NIF_MESSAGE)
         entry.callbackMessage = data.uCallbackMessage;
     if (data.uFlags & NIF_ICON) {
-        entry.icon->setIcon(IconPicture(data.hIcon));
+        entry.picture = IconPicture(data.hIcon);
+        if (!entry.icon.isNull())
+            entry.icon->setIcon(entry.picture);
     }
     if (data.uFlags & NIF_TIP) {
         const auto length = static_cast<qsizetype>(strnlen(data.szTip, sizeof data.szTip));
-        entry.icon->setToolTip(QString::fromUtf8(data.szTip, length));
+        entry.tip = QString::fromUtf8(data.szTip, length);
+        if (!entry.icon.isNull())
+            entry.icon->setToolTip(entry.tip);
     }
 }
 
@@ -285,7 +342,8 @@ void QtDesktopShell::SetIconMenu(HWND window, UINT id, QMenu* menu) {
 }
 
 bool QtDesktopShell::NotificationAreaAvailable() {
-    const std::optional<TrayProtocol> protocol = KnownProtocol();
+    const std::optional<TrayProtocol> protocol =
+        KnownProtocol() ? KnownProtocol() : FoundTrayProtocol();
     if (!protocol || unseen_)
         return false;
     return *protocol == TrayProtocol::StatusNotifierItem
