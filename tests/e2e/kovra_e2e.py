@@ -20,7 +20,7 @@ Exit status: 0 passed, 1 failed, 77 skipped (tools missing, outside CI).
 
 import sys
 
-from desktop import Failure, wait_for
+from desktop import Failure, busy_cores, wait_for
 from harness import EndToEnd, main, snapshot
 from layout import (
     ABOUT_CLIENT,
@@ -62,7 +62,11 @@ class DesktopTest(EndToEnd):
         self.about_size = None
 
     def scenarios(self):
-        return [("start-and-tray", self.start_and_tray), ("scaled", self.scaled)]
+        return [
+            ("start-and-tray", self.start_and_tray),
+            ("busy-cores", self.busy_cores),
+            ("scaled", self.scaled),
+        ]
 
     def start_and_tray(self):
         self.new_desktop("x", size=(1024, 768), tray="xembed")
@@ -225,6 +229,15 @@ class DesktopTest(EndToEnd):
     def check_centred(self, window, what):
         """The window, its frame counted, stands at the centre of the work area
         once the window manager has framed it."""
+        dx, dy = self.off_centre(window, what)
+        self.check(
+            max(abs(dx), abs(dy)) <= 1,
+            f"{what} centred on the screen with its frame (off by {dx:g}, {dy:g})",
+        )
+
+    def off_centre(self, window, what):
+        """How far the window, its frame counted, stands from the centre of the
+        work area (dx, dy), once it is there or after 3 s."""
         area_x, area_y, area_w, area_h = self.desktop.work_area()
 
         def offsets():
@@ -239,11 +252,7 @@ class DesktopTest(EndToEnd):
             wait_for(f"{what} centred", lambda: max(map(abs, offsets())) <= 1, 3)
         except Failure:
             pass
-        dx, dy = offsets()
-        self.check(
-            max(abs(dx), abs(dy)) <= 1,
-            f"{what} centred on the screen with its frame (off by {dx:g}, {dy:g})",
-        )
+        return offsets()
 
     def check_seeded(self, workdir):
         data = self.prefix / "share/kovra"
@@ -353,6 +362,60 @@ class DesktopTest(EndToEnd):
         self.check(
             int(main["id"]) in self.desktop.client_list(),
             "the shown window is back in the client list",
+        )
+
+    # --- Placement on two busy cores -------------------------------------------
+
+    def busy_cores(self):
+        """The main window, the currency table and the about box, each a new
+        window framed by the window manager, shown again and again while busy
+        loops share two cores with the X server, the window manager, the tray
+        and the program: every one stands centred. Each start is a first start
+        (its message boxes come first), and the rates file is removed before
+        each opening of the table, so that its message comes before it, as at
+        its first opening."""
+        starts, openings = 3, 4
+        placed = []  # (what, dx, dy) of every window shown
+        with busy_cores(2) as cores:
+            self.log(f"  on cores {cores}, with busy loops")
+            self.new_desktop("x", size=(1024, 768), tray="xembed")
+            for start in range(1, starts + 1):
+                kovra = Kovra(self, self.desktop, self.new_home(f"busy-{start}"))
+                kovra.dismiss_box(kovra.wait_window("the first message box", "dialog", "Kovra", 30))
+                main = kovra.find_main()
+                self.dismiss_late_boxes(kovra)
+                placed.append((f"main window {start}", *self.off_centre(main, "the main window")))
+                for opening in range(1, openings + 1):
+                    (kovra.workdir / "nazioni.vlt").unlink(missing_ok=True)
+                    kovra.open_menu(0, MAIN_MENU)
+                    kovra.dismiss_box(
+                        kovra.wait_window("the rates file message", "dialog", "Kovra")
+                    )
+                    table = kovra.wait_window("the currency table", "dialog", "Nazioni")
+                    placed.append(
+                        (f"table {start}.{opening}", *self.off_centre(table, "the table"))
+                    )
+                    self.desktop.activate(table["id"])
+                    self.desktop.key("alt+F4")
+                    kovra.wait_gone("the currency table", table)
+                    kovra.open_menu(1, HELP_MENU, next_menu=True)
+                    about = kovra.wait_window("the about box", "dialog", "Autore")
+                    placed.append(
+                        (f"about box {start}.{opening}", *self.off_centre(about, "the about box"))
+                    )
+                    self.desktop.click(*kovra.at(about, ABOUT_OK))
+                    kovra.wait_gone("the about box", about)
+                kovra.open_menu(2, MAIN_MENU)
+                self.check(kovra.wait_exit() == 0, f'start {start} ends by "&Exit"')
+        wrong = [
+            f"{what} off by ({dx:g}, {dy:g})"
+            for what, dx, dy in placed
+            if max(abs(dx), abs(dy)) > 1
+        ]
+        self.check(
+            not wrong,
+            f"{len(placed) - len(wrong)} of {len(placed)} windows centred on two busy cores"
+            + (": " + ", ".join(wrong) if wrong else ""),
         )
 
     # --- A start whose flag cannot be loaded: the title bar stays empty ------------
