@@ -26,6 +26,12 @@ source_dir="$PWD"
 runs="${1:-31}"
 warmup=3
 build="${KOVRA_STARTUP_BUILD:-build/startup}"
+# The programs are started from the scratch working directory: a relative
+# build folder is taken from the project's top folder.
+case $build in
+/*) ;;
+*) build="$source_dir/$build" ;;
+esac
 
 mapfile -t packages < scripts/build-deps.txt
 scripts/packages.sh "${packages[@]}" xvfb libxcb1-dev
@@ -34,9 +40,9 @@ cmake -S . -B "$build/kovra" -DCMAKE_BUILD_TYPE=Release -DKOVRA_BUILD_TESTS=OFF 
 cmake --build "$build/kovra" -j"$(nproc)" --target kovra >/dev/null
 cmake -S bench/startup -B "$build/tools" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build/tools" -j"$(nproc)" >/dev/null
-kovra="$source_dir/$build/kovra/app/kovra"
-floor="$source_dir/$build/tools/floor"
-timer="$source_dir/$build/tools/map_timer"
+kovra="$build/kovra/app/kovra"
+floor="$build/tools/floor"
+timer="$build/tools/map_timer"
 
 source scripts/private-xvfb.sh
 export DISPLAY="$xvfb_display"
@@ -66,7 +72,10 @@ for i in $(seq $((runs + warmup))); do
     done
 done
 # money.vlt must be as it was: a signal ends Kovra without saving.
-cmp -s "$work/run/money.vlt" <(printf "$chosen_currency_settings")
+if ! cmp -s "$work/run/money.vlt" tests/support/worked_example.vlt; then
+    echo "FAIL: a start changed money.vlt" >&2
+    exit 1
+fi
 
 median() {  # column → median of that column in a file
     sort -n -k"$1","$1" "$2" | awk -v c="$1" '{ v[NR] = $c }

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -178,6 +179,21 @@ void RenewStartStateHint(QWidget* window) {
     handle->setWindowStates(Qt::WindowNoState);
 }
 
+// The margins of the frame that the window manager has put around the window;
+// none while it has none. Qt reads them from the window manager's frame window
+// until the window manager has announced them, and a window manager may
+// reparent the window into its frame before it gives the frame its size (so
+// does openbox, whose new frame is 1 x 1): margins that do not hold the window
+// are no frame yet. Taken for one, they centre a frame of about 0 x 0, which
+// puts the window's corner at the centre of the screen.
+QMargins FrameMargins(const QWidget* window) {
+    const QWindow* handle = window->windowHandle();
+    const QMargins frame = handle != nullptr ? handle->frameMargins() : QMargins();
+    const bool holdsWindow =
+        frame.left() >= 0 && frame.top() >= 0 && frame.right() >= 0 && frame.bottom() >= 0;
+    return holdsWindow ? frame : QMargins();
+}
+
 // Where the window goes so that, framed by the margins its window manager gave
 // it (none before it is framed), it sits at the centre of the work area of its
 // screen: the position of its client area. Nothing when there is no screen.
@@ -186,8 +202,7 @@ std::optional<QPoint> CentredPosition(const QWidget* window) {
         window->screen() != nullptr ? window->screen() : QGuiApplication::primaryScreen();
     if (screen == nullptr)
         return std::nullopt;
-    const QWindow* handle = window->windowHandle();
-    const QMargins frame = handle != nullptr ? handle->frameMargins() : QMargins();
+    const QMargins frame = FrameMargins(window);
     QRect framed(QPoint(), window->size().grownBy(frame));
     framed.moveCenter(screen->availableGeometry().center());
     return framed.topLeft() + QPoint(frame.left(), frame.top());
@@ -200,35 +215,50 @@ void MoveToScreenCentre(QWidget* window) {
         window->setGeometry(QRect(*position, window->size()));
 }
 
-// Centres its window again once the window manager has framed it, and until it
-// sits there: the window manager may frame and place it in several steps, each
-// seen as an exposure or a move of the window. Where no frame comes (Wayland, a
-// window manager without frames), or the window manager keeps the window
-// elsewhere, it gives up after a few such events.
+// Centres its window again once the window manager has framed it, and keeps it
+// there while the window manager finishes the frame. Openbox, for one, frames a
+// window in steps (the frame at 1 x 1, then sized, then the window moved into
+// it), and the window may hear of the last step by no exposure or move: so the
+// window is looked at on each exposure or move and every few milliseconds too,
+// until it has been framed for a while. Where no frame comes (a window manager
+// without frames) it gives up after a few seconds.
 class CentreWhenFramed : public QObject {
 public:
-    explicit CentreWhenFramed(QWidget* window) : QObject(window), window_(window) {}
+    explicit CentreWhenFramed(QWidget* window) : QObject(window), window_(window) {
+        window->windowHandle()->installEventFilter(this);
+        auto* poll = new QTimer(this);
+        connect(poll, &QTimer::timeout, this, &CentreWhenFramed::Look);
+        poll->start(kPollInterval);
+        shown_.start();
+    }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::Expose && event->type() != QEvent::Move)
-            return false;
-        const auto* handle = static_cast<QWindow*>(watched);
-        const bool framed = !handle->frameMargins().isNull();
-        const bool centred = handle->position() == CentredPosition(window_);
-        if (framed && !centred)
-            MoveToScreenCentre(window_);
-        if ((framed && centred) || ++events_ == kEventsAtMost) {
-            watched->removeEventFilter(this);
-            deleteLater();
-        }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Expose || event->type() == QEvent::Move)
+            Look();
         return false;
     }
 
 private:
-    static constexpr int kEventsAtMost = 12;
+    void Look() {
+        const bool framed = !FrameMargins(window_).isNull();
+        if (framed && !framedFor_.isValid())
+            framedFor_.start();
+        if (framed && window_->windowHandle()->position() != CentredPosition(window_))
+            MoveToScreenCentre(window_);
+        if ((framedFor_.isValid() && framedFor_.elapsed() >= kFramedWatchMs) ||
+            shown_.elapsed() >= kWatchAtMostMs) {
+            window_->windowHandle()->removeEventFilter(this);
+            deleteLater();
+        }
+    }
+
+    static constexpr std::chrono::milliseconds kPollInterval{50};
+    static constexpr qint64 kFramedWatchMs = 1000;
+    static constexpr qint64 kWatchAtMostMs = 5000;
     QWidget* window_;
-    int events_ = 0;
+    QElapsedTimer shown_;
+    QElapsedTimer framedFor_;
 };
 
 }  // namespace
@@ -372,10 +402,10 @@ void CenterOnScreen(QWidget* window) {
     MoveToScreenCentre(window);
     // The window manager frames a window once it is on the screen; until then Qt
     // knows no frame, and the window would sit low by its title bar. Centred
-    // again, frame counted, when it is first drawn.
-    QWindow* handle = window->windowHandle();
-    if (handle != nullptr)
-        handle->installEventFilter(new CentreWhenFramed(window));
+    // again, frame counted, once it is framed. Only X11 lets a window place
+    // itself.
+    if (window->windowHandle() != nullptr && QGuiApplication::platformName() == "xcb")
+        new CentreWhenFramed(window);
 }
 
 int ShowModal(QDialog& dialog) {

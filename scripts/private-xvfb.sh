@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
+# shellcheck shell=bash
 # Sourced by scripts that start the program on a display of their own.
 # Makes a scratch folder $work (removed on exit) holding:
 #   $work/run      a working directory with the files of a user who has chosen a
@@ -26,4 +27,5 @@ for _ in $(seq 100); do
     [ -s "$work/display" ] && break
     sleep 0.05
 done
+# shellcheck disable=SC2034 # read by the scripts that source this file
 xvfb_display=":$(head -n1 "$work/display")"

@@ -33,6 +33,7 @@ scripts/packages.sh debootstrap
 
 # The mirror of this machine's own release, as apt knows it.
 host_release=$(. /etc/os-release && echo "$VERSION_CODENAME")
+# shellcheck disable=SC2016 # apt-get's own $(FIELD) placeholders, not the shell's
 mirror=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE)' |
     awk -v release="$host_release" '$2 == release { print $1; exit }')
 [ -n "$mirror" ] || { echo "$0: no apt source for $host_release" >&2; exit 1; }

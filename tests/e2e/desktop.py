@@ -8,6 +8,7 @@ desktop started outlives the test. The desktops themselves: x_desktop.py
 (Xvfb) and sway_desktop.py (headless sway).
 """
 
+import contextlib
 import os
 import select
 import shlex
@@ -96,6 +97,29 @@ def stop_group(process, grace=3.0):
             process.wait(timeout=grace)
         except subprocess.TimeoutExpired:
             pass
+
+
+@contextlib.contextmanager
+def busy_cores(cores=2, loops_per_core=2):
+    """Runs what the block starts on the first cores of this process's CPUs
+    only, while loops_per_core busy loops per core compete with it there: a
+    machine of that many cores under load. This process is held to those cores
+    for the block, so that every process it starts meanwhile (a desktop, the
+    program) inherits them."""
+    kept = os.sched_getaffinity(0)
+    chosen = set(sorted(kept)[:cores])
+    os.sched_setaffinity(0, chosen)
+    loops = []
+    try:
+        for _ in range(cores * loops_per_core):
+            loops.append(
+                subprocess.Popen(["sh", "-c", "while :; do :; done"], start_new_session=True)
+            )
+        yield sorted(chosen)
+    finally:
+        for loop in loops:
+            stop_group(loop)
+        os.sched_setaffinity(0, kept)
 
 
 class Processes:

@@ -35,6 +35,8 @@ from layout import (
     HELP_MENU,
     KEYPAD_CAPTIONS,
     LIRA_CHOSEN,
+    LIRE_42,
+    LIRE_100,
     MAIN_MENU,
     MENU_BAR,
     SB_CLEAR,
@@ -65,10 +67,6 @@ CONTROL_ROLES = {
 # the rate line's fifteen digits are 1.25500000000000.
 YEN_RATE = "125,5"
 YEN_CHOSEN = b"Yen\r\n 1.25500000000000E+0002\r\n0\r\nFlgjapan.ico\r\n"
-
-# 100 and 42 Euro in Lire at 1936,27, without decimals, in the it_IT locale.
-LIRE_100 = "193.627"
-LIRE_42 = "81.323"
 
 
 def plain(text):

@@ -9,7 +9,8 @@ the launcher, which gives the program its working directory under the user's
 XDG data home. The program is then driven with real mouse clicks at the places
 of its layout and real key presses (xdotool). Results are read from the files
 the program writes, from the X server (windows, their sizes and mapping, the
-icons embedded in the tray) and from screenshots, never from inside the program.
+icons embedded in the tray) and from the accessibility bus, as a screen reader
+reads the program's texts, never from inside the program.
 
 Every step leaves a screenshot in OUT/e2e-screenshots/desktop/NN-step.png.
 
@@ -20,7 +21,7 @@ Exit status: 0 passed, 1 failed, 77 skipped (tools missing, outside CI).
 
 import sys
 
-from desktop import Failure, wait_for
+from desktop import Failure, busy_cores, wait_for
 from harness import EndToEnd, main, snapshot
 from layout import (
     ABOUT_CLIENT,
@@ -28,8 +29,8 @@ from layout import (
     DEFAULT_RATES,
     ED_DECIMALI,
     HELP_MENU,
-    LIME,
     LIRA_BUTTON,
+    LIRE_100,
     MAIN_CLIENT,
     MAIN_MENU,
     SB_CLEAR,
@@ -42,10 +43,9 @@ from layout import (
     TABLE_CLIENT,
     TRAY_MENU,
     UP_DOWN1,
-    WHITE,
 )
 from program import Kovra
-from screen import colour_pixels, crop, region_signature
+from screen import crop
 from x_desktop import TOOLS as X_TOOLS, TRAY_TOOLS
 
 
@@ -62,7 +62,11 @@ class DesktopTest(EndToEnd):
         self.about_size = None
 
     def scenarios(self):
-        return [("start-and-tray", self.start_and_tray), ("scaled", self.scaled)]
+        return [
+            ("start-and-tray", self.start_and_tray),
+            ("busy-cores", self.busy_cores),
+            ("scaled", self.scaled),
+        ]
 
     def start_and_tray(self):
         self.new_desktop("x", size=(1024, 768), tray="xembed")
@@ -83,9 +87,9 @@ class DesktopTest(EndToEnd):
         self.log("first run: a fresh working directory")
         kovra = Kovra(self, self.desktop, home)
         self.first_message_and_main_window(kovra)
-        zero = self.convert_without_currency(kovra)
+        self.convert_without_currency(kovra)
         self.choose_lira_in_first_table(kovra)
-        self.convert_in_lire(kovra, zero)
+        self.convert_in_lire(kovra)
         self.spin_decimals_twice(kovra)
         kovra.open_menu(2, MAIN_MENU)
         self.check_ended(kovra, '"&Exit"', "after-exit")
@@ -119,26 +123,21 @@ class DesktopTest(EndToEnd):
         self.check_seeded(kovra.workdir)
 
     def type_amount(self, kovra, what):
-        """Types 100 into the upper display, then waits for its white text."""
+        """Types 100 into the upper display, then waits until it shows 100."""
         kovra.click_main(ST_DISPLAY)
         kovra.desktop.type("100")
-        wait_for(
-            what,
-            lambda: colour_pixels(self.scratch_shot(), kovra.main_box(ST_DISPLAY), WHITE)[0] > 0,
-        )
+        wait_for(what, lambda: kovra.text(kovra.main, ST_DISPLAY) == "100")
 
     def convert_without_currency(self, kovra):
-        """Typing an amount and converting it: the displays show white and green
-        text; gives the width of the result."""
+        """Typing an amount and converting it before any currency is chosen: the
+        lower display shows 0."""
         self.type_amount(kovra, "the typed amount in the upper display")
         kovra.click_main(SB_CONV1_NO_CURRENCY)
-        zero = wait_for(
-            "a result in the lower display",
-            lambda: colour_pixels(self.scratch_shot(), kovra.main_box(ST_DISPLAY1), LIME)[1],
+        result = wait_for(
+            "a result in the lower display", lambda: kovra.text(kovra.main, ST_DISPLAY1)
         )
         self.shot("amount-converted")
-        self.check(zero > 0, f"conversion shows a result before any currency (width {zero})")
-        return zero
+        self.check(result == "0", f"conversion before any currency shows 0 (shows {result!r})")
 
     def choose_lira_in_first_table(self, kovra):
         """The currency table: its file is missing, so it says so and shows the
@@ -174,19 +173,17 @@ class DesktopTest(EndToEnd):
         )
         self.shot("currency-table-closed")
 
-    def convert_in_lire(self, kovra, zero):
-        """100 Euro in Lire: a wider result than the "0" of no currency."""
+    def convert_in_lire(self, kovra):
+        """100 Euro in Lire, at the Lira's rate and no decimals."""
         kovra.click_main(SB_CLEAR)
         self.type_amount(kovra, "the typed amount")
         kovra.click_main(SB_CONV1)
-
-        def longer_result():
-            width = colour_pixels(self.scratch_shot(), kovra.main_box(ST_DISPLAY1), LIME)[1]
-            return width if width >= 4 * zero else 0
-
-        wide = wait_for("the Lira result", longer_result)
+        result = wait_for(
+            "the Lira result",
+            lambda: (shown := kovra.text(kovra.main, ST_DISPLAY1)) not in ("", "0") and shown,
+        )
         path = self.shot("lira-conversion")
-        self.check(True, f"100 Euro in Lire shows a longer number (width {wide} against {zero})")
+        self.check(result == LIRE_100, f"100 Euro in Lire shows {LIRE_100} (shows {result!r})")
         self.crop_window(path, kovra.main["id"], self.shots / "main-window.png")
 
     def spin_decimals_twice(self, kovra):
@@ -225,6 +222,15 @@ class DesktopTest(EndToEnd):
     def check_centred(self, window, what):
         """The window, its frame counted, stands at the centre of the work area
         once the window manager has framed it."""
+        dx, dy = self.off_centre(window, what)
+        self.check(
+            max(abs(dx), abs(dy)) <= 1,
+            f"{what} centred on the screen with its frame (off by {dx:g}, {dy:g})",
+        )
+
+    def off_centre(self, window, what):
+        """How far the window, its frame counted, stands from the centre of the
+        work area (dx, dy), once it is there or after 3 s."""
         area_x, area_y, area_w, area_h = self.desktop.work_area()
 
         def offsets():
@@ -239,11 +245,7 @@ class DesktopTest(EndToEnd):
             wait_for(f"{what} centred", lambda: max(map(abs, offsets())) <= 1, 3)
         except Failure:
             pass
-        dx, dy = offsets()
-        self.check(
-            max(abs(dx), abs(dy)) <= 1,
-            f"{what} centred on the screen with its frame (off by {dx:g}, {dy:g})",
-        )
+        return offsets()
 
     def check_seeded(self, workdir):
         data = self.prefix / "share/kovra"
@@ -302,11 +304,11 @@ class DesktopTest(EndToEnd):
         kovra.wait_gone("the about box", about)
 
     def click_decimals_up(self, kovra, what):
-        """A click on the spinner's up arrow; waits until the decimals box changes."""
-        box_place = kovra.main_box(ED_DECIMALI, inset=3)
-        before = region_signature(self.scratch_shot(), box_place)
+        """A click on the spinner's up arrow; waits until the decimals box shows
+        one more."""
+        after = str(int(kovra.text(kovra.main, ED_DECIMALI)) + 1)
         kovra.click_main(UP_DOWN1, dy=5)
-        wait_for(what, lambda: region_signature(self.scratch_shot(), box_place) != before)
+        wait_for(what, lambda: kovra.text(kovra.main, ED_DECIMALI) == after)
 
     def tray_menu(self, kovra, round_):
         """ "SysTray" (round_ 1 or 2): the window hides behind exactly one icon, the
@@ -353,6 +355,60 @@ class DesktopTest(EndToEnd):
         self.check(
             int(main["id"]) in self.desktop.client_list(),
             "the shown window is back in the client list",
+        )
+
+    # --- Placement on two busy cores -------------------------------------------
+
+    def busy_cores(self):
+        """The main window, the currency table and the about box, each a new
+        window framed by the window manager, shown again and again while busy
+        loops share two cores with the X server, the window manager, the tray
+        and the program: every one stands centred. Each start is a first start
+        (its message boxes come first), and the rates file is removed before
+        each opening of the table, so that its message comes before it, as at
+        its first opening."""
+        starts, openings = 3, 4
+        placed = []  # (what, dx, dy) of every window shown
+        with busy_cores(2) as cores:
+            self.log(f"  on cores {cores}, with busy loops")
+            self.new_desktop("x", size=(1024, 768), tray="xembed")
+            for start in range(1, starts + 1):
+                kovra = Kovra(self, self.desktop, self.new_home(f"busy-{start}"))
+                kovra.dismiss_box(kovra.wait_window("the first message box", "dialog", "Kovra", 30))
+                main = kovra.find_main()
+                self.dismiss_late_boxes(kovra)
+                placed.append((f"main window {start}", *self.off_centre(main, "the main window")))
+                for opening in range(1, openings + 1):
+                    (kovra.workdir / "nazioni.vlt").unlink(missing_ok=True)
+                    kovra.open_menu(0, MAIN_MENU)
+                    kovra.dismiss_box(
+                        kovra.wait_window("the rates file message", "dialog", "Kovra")
+                    )
+                    table = kovra.wait_window("the currency table", "dialog", "Nazioni")
+                    placed.append(
+                        (f"table {start}.{opening}", *self.off_centre(table, "the table"))
+                    )
+                    self.desktop.activate(table["id"])
+                    self.desktop.key("alt+F4")
+                    kovra.wait_gone("the currency table", table)
+                    kovra.open_menu(1, HELP_MENU, next_menu=True)
+                    about = kovra.wait_window("the about box", "dialog", "Autore")
+                    placed.append(
+                        (f"about box {start}.{opening}", *self.off_centre(about, "the about box"))
+                    )
+                    self.desktop.click(*kovra.at(about, ABOUT_OK))
+                    kovra.wait_gone("the about box", about)
+                kovra.open_menu(2, MAIN_MENU)
+                self.check(kovra.wait_exit() == 0, f'start {start} ends by "&Exit"')
+        wrong = [
+            f"{what} off by ({dx:g}, {dy:g})"
+            for what, dx, dy in placed
+            if max(abs(dx), abs(dy)) > 1
+        ]
+        self.check(
+            not wrong,
+            f"{len(placed) - len(wrong)} of {len(placed)} windows centred on two busy cores"
+            + (": " + ", ".join(wrong) if wrong else ""),
         )
 
     # --- A start whose flag cannot be loaded: the title bar stays empty ------------

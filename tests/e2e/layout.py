@@ -48,6 +48,8 @@ KEYPAD = {
 ED_ITALIA = Control("text", "Lira", (56, 7, 57, 21))
 LIRA_BUTTON = Control("push button", "Lira", (136, 5, 25, 25))
 ABOUT_OK = Control("push button", "OK", (111, 233, 75, 25))
+# A message box's text: its one label (its icon, where it has one, is an image).
+MESSAGE_TEXT = Control("label", None, None)
 # The keypad's captions, row by row.
 KEYPAD_CAPTIONS = [
     "1",
@@ -100,8 +102,9 @@ TOOL_TIP = "Kovra 2.0"
 README_NOT_OPENED = "Impossibile aprire ReadMe.txt"
 README_MISSING = "File ReadMe.txt non trovato"
 
-WHITE = "rgb(255,255,255)"
-LIME = "rgb(0,255,0)"
+# 100 and 42 Euro in Lire at 1936,27, without decimals, in the it_IT locale.
+LIRE_100 = "193.627"
+LIRE_42 = "81.323"
 
 # The settings file after choosing the Lira row, two steps of the spinner and
 # "&Exit": 48 bytes.

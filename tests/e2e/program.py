@@ -33,7 +33,6 @@ from layout import (
     MENU_BAR,
     Control,
 )
-from screen import text_in
 from sway_desktop import SwayDesktop
 
 
@@ -71,9 +70,6 @@ class XWindows:
 
     def activate(self, window):
         self.desktop.activate(window["id"])
-
-    def park_pointer(self):
-        """Nothing: screenshots of the X server show no pointer."""
 
     @staticmethod
     def describe(windows):
@@ -116,9 +112,6 @@ class SwayWindows:
 
     def activate(self, window):
         self.desktop.swaymsg(f"[con_id={window['id']}]", "focus")
-
-    def park_pointer(self):
-        self.desktop.park_pointer()
 
     @staticmethod
     def describe(windows):
@@ -353,14 +346,27 @@ class Kovra:
             timeout=10,
         )
 
-    def on_screen(self, window, extents):
+    def text(self, window, control):
+        """What a control of a window shows, as a screen reader reads it: the
+        text of its Text interface where it has one (an edit box, a spinner, a
+        display), else its name (a label, a button). Read anew each time."""
+        tree = self.application.window(self.screen.title(window), showing=True)
+        found = [
+            node for node in find(tree, control.role, control.name) if "showing" in node.states
+        ]
+        if len(found) != 1:
+            raise Failure(f"{len(found)} showing {control.role}s named {control.name!r}, not one")
+        return found[0].text if found[0].text is not None else found[0].name
+
+    def on_screen(self, window, extents, tree=None):
         """The screen's box of extents that AT-SPI gives for an object of the
-        window. They count from the window's own object, which covers its client
-        area: from the screen's corner on X, from the window's on Wayland (a
-        client knows no other), and in Qt's unscaled pixels where
-        QT_SCALE_FACTOR scales the window."""
+        window. They count from the window's own object (the root of tree, by
+        default the window's objects), which covers its client area: from the
+        screen's corner on X, from the window's on Wayland (a client knows no
+        other), and in Qt's unscaled pixels where QT_SCALE_FACTOR scales the
+        window."""
         left, top, width, _ = self.content(window)
-        fx, fy, fwidth, _ = self.objects(window).extents
+        fx, fy, fwidth, _ = (tree or self.objects(window)).extents
         f = width / fwidth
         x, y, w, h = extents
         return left + round((x - fx) * f), top + round((y - fy) * f), round(w * f), round(h * f)
@@ -432,6 +438,27 @@ class Kovra:
         self.desktop.click(*point)
         wait_for("the menu to close", self.menu_closed)
 
+    def popup_entries(self, popup):
+        """The entries of the program's one pop-up menu that is a window of its
+        own (the tray's menu on Wayland), shown as the window popup: each
+        item's name and the screen point at its centre, read over AT-SPI, where
+        the menu's object bears no name. Empty while no such menu, or more than
+        one, shows. (Qt lists no menu that pops up over a window of the program
+        among the program's windows.)"""
+        menus = [
+            tree
+            for tree in self.application.windows(showing=True, places=True) or []
+            if tree.role == "popup menu"
+        ]
+        if len(menus) != 1:
+            return {}
+        entries = {}
+        for node in find(menus[0], "menu item"):
+            if "showing" in node.states and node.extents:
+                x, y, w, h = self.on_screen(popup, node.extents, menus[0])
+                entries[node.name] = (x + w // 2, y + h // 2)
+        return entries
+
     def menu_closed(self):
         """Whether no pop-up menu of the program shows (or the program is gone).
         The main window's objects are kept as this reading found them: those
@@ -465,19 +492,11 @@ class Kovra:
 
     def edit_rate(self, table, text):
         """Types text over the Lira row's rate in the currency table, as the user
-        would (pointer, then keyboard), and waits until the edit box shows it
-        (read from the screen). Tab then takes the text cursor, which reads as a
-        letter, to the next box."""
+        would (pointer, then keyboard), and waits until the edit box holds it."""
         self.desktop.click(*self.at(table, ED_ITALIA))
         self.desktop.key("ctrl+a")
         self.desktop.type(text)
-        self.desktop.key("Tab")
-        self.screen.park_pointer()
-        inside = self.box(table, ED_ITALIA)
-        wait_for(
-            "the edited rate on the screen",
-            lambda: text_in(self.test.scratch_shot(), inside, one_line=True) == text,
-        )
+        wait_for("the edited rate in its box", lambda: self.text(table, ED_ITALIA) == text)
 
 
 def menu_item(caption):

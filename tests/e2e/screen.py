@@ -40,12 +40,6 @@ def colour_pixels(path, box, colour):
     return count, int(extent.group(1)) if extent else 0
 
 
-def region_signature(path, box):
-    """A digest of the pixels within box: equal pictures give equal digests."""
-    x, y, w, h = box
-    return _convert(path, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-format", "%#", "info:").strip()
-
-
 def changed_box(before, after):
     """The box (x, y, w, h) around every pixel that differs between two
     screenshots of one size; None when none does."""

@@ -266,12 +266,6 @@ class SwayDesktop(Desktop):
         self.pointer.move(x - left, y - top, width, height)
         self.position = (x, y)
 
-    def park_pointer(self):
-        """Moves the pointer to the layout's bottom left corner, off the windows:
-        screenshots show the pointer, and over a text it hides letters."""
-        left, top, _, height = self._layout()
-        self.move(left, top + height - 1)
-
     def _layout(self):
         """The box around every output, in layout coordinates."""
         rects = [o["rect"] for o in self.outputs() if o.get("active", True)]

@@ -14,7 +14,8 @@ Each scenario has its own X server, window manager, tray host and working
 directory; the program is started from its desktop entry, driven with the real
 pointer and keyboard (xdotool) and, on the SNI tray, through the host's own
 D-Bus calls. Results come from the X server, the bus, the files the program
-writes, and the screen (message texts are read by OCR). Every step leaves a
+writes, the accessibility bus (message texts, as a screen reader reads them)
+and, for the menu the SNI host draws, the screen (OCR). Every step leaves a
 screenshot in OUT/e2e-screenshots/tray-x11/.
 
 Usage: tray_x11_e2e.py --cmake CMAKE --build-dir BUILD --out OUT
@@ -31,12 +32,12 @@ from harness import main, snapshot
 from layout import (
     HELP_MENU,
     MAIN_MENU,
+    MESSAGE_TEXT,
     README_MISSING,
     README_NOT_OPENED,
     TITLE,
     TRAY_MENU,
 )
-from screen import text_in
 from shell_test import ShellTest
 from sni import BusMonitor
 from x_desktop import TOOLS as X_TOOLS, TRAY_TOOLS
@@ -171,9 +172,9 @@ class TrayTest(ShellTest):
         """ "Info" shows a plain message box of the program's own saying text."""
         kovra.open_menu(HELP_MENU.index("Info"), HELP_MENU, next_menu=True)
         box = kovra.wait_window('the message box of "Info"', "dialog", TITLE)
-        path = self.shot(step)
-        said = text_in(path, (box["x"], box["y"], box["w"], box["h"]))
-        self.check(text in said, f'the box of "Info" says "{text}" (read: "{said}")')
+        self.shot(step)
+        said = kovra.text(box, MESSAGE_TEXT)
+        self.check(said == text, f'the box of "Info" says "{text}" (says "{said}")')
         return box
 
     def message_open(self):

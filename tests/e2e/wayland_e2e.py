@@ -12,7 +12,9 @@ shows one item. On an output at scale 2 the windows keep their logical size
 and are drawn twice as large.
 
 The windows are read from sway's tree (IPC), the item from the bus, the
-results from the files the program writes and from grim's screenshots. As
+program's texts from the accessibility bus, as a screen reader reads them, the
+results from the files the program writes, waybar's menu and the size of the
+windows' pixels at scale 2 from grim's screenshots. As
 root, sway, waybar and the bus run as an unprivileged user (sway refuses
 root); the program and the test stay root. Every step leaves a screenshot in
 OUT/e2e-screenshots/wayland/.
@@ -44,7 +46,7 @@ from layout import (
     rates_file,
 )
 from program import Kovra
-from screen import colour_pixels, region_signature, text_in
+from screen import colour_pixels
 from sni import BusMonitor
 from sway_desktop import TOOLS as SWAY_TOOLS
 
@@ -70,15 +72,6 @@ class WaylandTest(EndToEnd):
         kovra.find_main()
         return kovra
 
-    def signature(self, kovra, place):
-        return region_signature(self.scratch_shot(), kovra.main_box(place))
-
-    def display(self, kovra, place):
-        """The text of a display (light on black) of the main window, read from the screen."""
-        return text_in(
-            self.scratch_shot(), kovra.main_box(place), one_line=True, light_on_dark=True
-        )
-
     # --- the main window, the keypad, the keyboard and the table ---------------
 
     def main_window(self):
@@ -97,21 +90,23 @@ class WaylandTest(EndToEnd):
         self.check(window["focused"], "the new main window has the keyboard focus")
 
         # The keypad by the pointer, the keyboard by wtype, the conversion; the
-        # displays are read from the screen.
-        empty = self.signature(kovra, ST_DISPLAY)
+        # displays are read as a screen reader reads them.
+        empty = kovra.text(kovra.main, ST_DISPLAY)
         for digit in "123":
             kovra.click_main(KEYPAD[digit])
-        wait_for('"123" clicked on the keypad', lambda: self.display(kovra, ST_DISPLAY) == "123")
+        wait_for('"123" clicked on the keypad', lambda: kovra.text(kovra.main, ST_DISPLAY) == "123")
         self.shot("keypad-123")
         self.check(True, 'clicks on the keypad show "123"')
         kovra.click_main(SB_CLEAR)
-        wait_for("the display to clear", lambda: self.signature(kovra, ST_DISPLAY) == empty)
+        wait_for("the display to clear", lambda: kovra.text(kovra.main, ST_DISPLAY) == empty)
         self.desktop.type("123")
-        wait_for('"123" typed', lambda: self.display(kovra, ST_DISPLAY) == "123")
+        wait_for('"123" typed', lambda: kovra.text(kovra.main, ST_DISPLAY) == "123")
         self.shot("typed-123")
         self.check(True, 'keys typed on the keyboard show "123"')
         kovra.click_main(SB_CONV1)
-        wait_for("the conversion result", lambda: self.display(kovra, ST_DISPLAY1) == LIRE_FOR_123)
+        wait_for(
+            "the conversion result", lambda: kovra.text(kovra.main, ST_DISPLAY1) == LIRE_FOR_123
+        )
         self.shot("converted")
         self.check(True, f'"Euro -> Lira" shows 123 Euro as {LIRE_FOR_123} Lire')
 
@@ -124,11 +119,11 @@ class WaylandTest(EndToEnd):
             f"the currency table is {TABLE_CLIENT[0]} x {TABLE_CLIENT[1]} "
             f"(is {width} x {height})",
         )
-        before = self.signature(kovra, ST_DISPLAY)
+        before = kovra.text(kovra.main, ST_DISPLAY)
         kovra.click_main(KEYPAD["1"])
         wait_steady(
             "the main window's display while the table is open",
-            lambda: self.signature(kovra, ST_DISPLAY),
+            lambda: kovra.text(kovra.main, ST_DISPLAY),
             before,
             settle=0.5,
         )
@@ -240,10 +235,9 @@ class WaylandTest(EndToEnd):
         self.to_tray(kovra)
         self.desktop.sni.context_menu(item, *self.bar_icon())
         popup = kovra.wait_window("the program's pop-up menu", title=TITLE, timeout=5)
-        self.desktop.park_pointer()
         entries = wait_for(
-            "the pop-up's entries on the screen",
-            lambda: (shown := kovra.window(TITLE)) and self.menu_on_screen(kovra.content(shown)),
+            "the pop-up's entries",
+            lambda: (shown := kovra.popup_entries(popup)) and list(shown) == TRAY_MENU and shown,
         )
         self.shot("context-menu")
         _, _, width, height = kovra.content(popup)

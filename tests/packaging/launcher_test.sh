@@ -152,7 +152,7 @@ for entry in "${cases[@]}"; do
     mkdir -p -- "$home"
     case "$xdg" in
     "<empty>") xdg="" ;;
-    "~/"*) xdg="$home/${xdg#\~/}" ;;
+    \~/*) xdg="$home/${xdg#\~/}" ;;
     esac
     workdir="$home/$expected"
     run_launcher "$home" "$xdg" "$launcher" "first arg" "-second"
