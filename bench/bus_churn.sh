@@ -62,7 +62,9 @@ start "$build/kovra/app/kovra"
 kovra_pid=${programs[0]}
 start "$build/tools/tray_floor"
 floor_pid=${programs[1]}
-sleep 3
+# Both idle before the count starts: a new window is watched for its place for
+# up to 5 s where no window manager frames it, as here.
+sleep 6
 
 # Context switches, then CPU time in clock ticks, of a process.
 sample() {
