@@ -106,7 +106,15 @@ class Processes:
         self.running = {}
 
     def spawn(self, name, command, env, user=None, stdout=None, **options):
-        """Starts command in a new session; as user (a pwd entry) when given."""
+        """Starts command in a new session; as user (a pwd entry) when given.
+        A name stands for one process: the one that had it before must have
+        ended, and what is left in its group is stopped."""
+        earlier = self.running.pop(name, None)
+        if earlier is not None:
+            if earlier.poll() is None:
+                self.running[name] = earlier
+                raise Failure(f"{name} is running already: a second one needs a name of its own")
+            stop_group(earlier)
         if user is not None:
             options.update(user=user.pw_uid, group=user.pw_gid, extra_groups=[])
         with open(self.log_path(name), "ab") as log:
@@ -128,7 +136,9 @@ class Processes:
             stop_group(process, grace)
 
     def kill(self, name):
-        """SIGKILL to the named process, as a crash would end it; waits for its end."""
+        """SIGKILL to the named process, as a crash would end it; waits for its
+        end. What it started stays, as after a crash, until the name is stopped
+        or started again."""
         process = self.running[name]
         process.kill()
         process.wait(timeout=10)
@@ -159,8 +169,9 @@ _BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Confi
 """
 
 
-def start_session_bus(processes, directory, env, user=None):
-    """A private session bus listening on directory/bus; its address.
+def start_session_bus(processes, directory, env, user=None, name="dbus-daemon"):
+    """A private session bus listening on directory/bus, among processes as
+    name; its address.
 
     D-Bus-activated services start with env, the bus's own environment.
     """
@@ -168,7 +179,7 @@ def start_session_bus(processes, directory, env, user=None):
     with open(config, "w") as f:
         f.write(_BUS_CONFIG)
     process = processes.spawn(
-        "dbus-daemon",
+        name,
         [
             "dbus-daemon",
             f"--config-file={config}",
@@ -185,7 +196,7 @@ def start_session_bus(processes, directory, env, user=None):
     address = process.stdout.readline().decode().strip() if ready else ""
     process.stdout.close()
     if not address:
-        raise Failure("dbus-daemon did not report its address: " + processes.log("dbus-daemon"))
+        raise Failure("dbus-daemon did not report its address: " + processes.log(name))
     return address
 
 

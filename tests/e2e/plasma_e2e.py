@@ -24,10 +24,9 @@ Usage: plasma_e2e.py --cmake CMAKE --build-dir BUILD --out OUT
 Exit status: 0 passed, 1 failed, 77 skipped (Plasma or tools missing, outside CI).
 """
 
-import os
 import sys
 
-from desktop import start_session_bus, wait_for, wait_single, wait_steady
+from desktop import wait_for, wait_single, wait_steady
 from harness import main
 from layout import TITLE, TRAY_MENU
 from plasma_desktop import TOOLS as PLASMA_TOOLS, PlasmaDesktop
@@ -131,11 +130,7 @@ class PlasmaTest(ShellTest):
         menu, whose "Visualizza" and "Chiudi" work."""
         desktop = self.new_desktop(PlasmaDesktop)
         proxy = desktop.start_xembed_proxy()
-        # A session bus of the program's own, with no watcher on it.
-        directory = os.path.join(desktop.workdir, "program-bus")
-        os.makedirs(directory, exist_ok=True)
-        bus = start_session_bus(desktop.processes, directory, desktop.env)
-        kovra = self.start("xembed", DBUS_SESSION_BUS_ADDRESS=bus)
+        kovra = self.start("xembed", **desktop.bus_of_its_own())
         self.systray(kovra)
         item = desktop.sni.wait_item(proxy)
         wait_single("one item of xembedsniproxy", lambda: len(desktop.sni.items_of(proxy)))
