@@ -1,7 +1,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The frame of every end-to-end test: installing the build, a folder per
 test, screenshots of each step, scenarios that clean up after themselves, the
-report and the exit status (0 passed, 1 failed, 77 skipped).
+report and the exit status (0 passed, 1 failed, 77 skipped). No process
+that a scenario started outlives it: the test is the subreaper of all it
+starts, and a process still in its tree when a scenario has ended fails the
+scenario (and is killed).
 
 A test derives from EndToEnd, names its TOOLS and its scenarios, and calls
 main(TestClass). Screenshots land in OUT/e2e-screenshots/NAME/NN-step.png, the
@@ -9,6 +12,7 @@ test's scratch files and logs in OUT/e2e-run/NAME/.
 """
 
 import argparse
+import ctypes
 import os
 import re
 import shlex
@@ -27,6 +31,69 @@ from sway_desktop import SwayDesktop
 from x_desktop import XDesktop
 
 SKIP = 77
+# prctl(PR_SET_CHILD_SUBREAPER): the orphans of the test's descendants become
+# the test's children instead of init's, so that none leaves the test's tree.
+PR_SET_CHILD_SUBREAPER = 36
+# How long the processes of a scenario may take to end after it stopped them.
+ENDING = 5.0
+
+
+def become_subreaper():
+    libc = ctypes.CDLL(None, use_errno=True)
+    if libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
+        raise OSError(ctypes.get_errno(), "prctl(PR_SET_CHILD_SUBREAPER)")
+
+
+def descendants():
+    """The test's live descendants as {pid: command line}; zombies among its
+    children (orphans that ended) are reaped. The test is their subreaper, so
+    what its processes started is in its tree even once they are gone, and
+    nothing of other tests is."""
+    parents = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                # pid (comm) state ppid ...: comm may hold blanks and parentheses.
+                state, ppid = f.read().rsplit(")", 1)[1].split()[:2]
+        except (FileNotFoundError, ProcessLookupError):
+            continue
+        parents[int(entry)] = (int(ppid), state)
+    found, generation = {}, [os.getpid()]
+    while generation:
+        generation = [pid for pid, (ppid, _) in parents.items() if ppid in generation]
+        for pid in generation:
+            if parents[pid][1] == "Z":
+                if parents[pid][0] == os.getpid():
+                    reap(pid)
+                continue
+            found[pid] = command_line(pid)
+    return found
+
+
+def reap(pid):
+    try:
+        os.waitpid(pid, os.WNOHANG)
+    except ChildProcessError:
+        pass  # reaped meanwhile by the subprocess that started it
+
+
+def left_after(seconds):
+    """The test's live descendants (descendants()), once there are none or
+    seconds have passed."""
+    deadline = time.monotonic() + seconds
+    while (left := descendants()) and time.monotonic() < deadline:
+        time.sleep(0.1)
+    return left
+
+
+def command_line(pid):
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as f:
+            return f.read().replace(b"\0", b" ").decode(errors="replace").strip()
+    except (FileNotFoundError, ProcessLookupError):
+        return "?"
 
 
 def snapshot(path):
@@ -206,6 +273,23 @@ class EndToEnd:
         self.desktops = []
         self.desktop = None
 
+    def check_nothing_left(self, what):
+        """Fails what (a scenario, the test) if a process it started outlives
+        it, and kills what is left, so that the next scenario and the machine
+        start clean."""
+        left = left_after(ENDING)
+        self.check(
+            not left,
+            f"{what} leaves no process running"
+            + "".join(f"\n    {pid}: {command}" for pid, command in left.items()),
+        )
+        for pid in left:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        left_after(ENDING)
+
     def install(self):
         shutil.rmtree(self.area, ignore_errors=True)
         shutil.rmtree(self.shots, ignore_errors=True)
@@ -248,6 +332,7 @@ class EndToEnd:
             self.report_failure()
         finally:
             self.close_all()
+            self.check_nothing_left(f"the scenario {name}")
             self.log(f"  ({name}: {time.monotonic() - started:.1f} s)")
             self.scenario_name = None
 
@@ -304,6 +389,7 @@ def main(test_class):
     for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         signal.signal(signum, stop)
 
+    become_subreaper()
     test = test_class(args)
     started = time.monotonic()
     try:
@@ -315,6 +401,7 @@ def main(test_class):
         test.failed += 1
     finally:
         test.close_all()
+        test.check_nothing_left("the test")
         for run in test.runs:
             output = run.log_path.read_text(errors="replace").strip()
             if output:
