@@ -4,7 +4,8 @@ a private session bus.
 
 Every background process starts in a session of its own and is stopped by its
 process group (SIGTERM, then SIGKILL after a grace period), so that nothing a
-desktop started outlives the test. The desktops themselves: x_desktop.py
+desktop started outlives the test. A group whose leader has ended is
+signalled only while a process of the test's own is in it. The desktops themselves: x_desktop.py
 (Xvfb) and sway_desktop.py (headless sway).
 """
 
@@ -83,11 +84,46 @@ def run_tool(command, env, check=True, timeout=10):
     return result.stdout
 
 
+def descendants():
+    """The live descendants of this process, {pid: process group}, read from
+    /proc. The tests' process is the subreaper of what it starts (harness.py),
+    so an orphan of its processes is among them, and no process of another
+    test is. Zombies among its children (orphans that ended) are reaped."""
+    processes = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    # pid (comm) state ppid pgrp ...: comm may hold blanks and ")".
+                    state, ppid, group = f.read().rsplit(")", 1)[1].split()[:3]
+            except (FileNotFoundError, ProcessLookupError):
+                continue
+            processes[int(entry)] = (state, int(ppid), int(group))
+    found, generation = {}, [os.getpid()]
+    while generation:
+        generation = [pid for pid, (_, ppid, _) in processes.items() if ppid in generation]
+        for pid in generation:
+            state, ppid, group = processes[pid]
+            if state != "Z":
+                found[pid] = group
+            elif ppid == os.getpid():
+                try:
+                    os.waitpid(pid, os.WNOHANG)
+                except ChildProcessError:
+                    pass  # reaped meanwhile by the subprocess that started it
+    return found
+
+
 def stop_group(process, grace=3.0):
     """SIGTERM to the process's group, SIGKILL to whatever is left; reaps the process."""
     for sig in (signal.SIGTERM, signal.SIGKILL):
-        if sig == signal.SIGTERM and process.poll() is not None:
-            continue  # the leader is gone; its group may still hold children
+        # Once the leader is reaped, its number is free, and the group is the
+        # test's only while a process of the test is in it: then the group
+        # cannot end and the number cannot be another program's.
+        if process.poll() is not None and (
+            sig == signal.SIGTERM or process.pid not in descendants().values()
+        ):
+            continue
         try:
             os.killpg(process.pid, sig)
         except (ProcessLookupError, PermissionError):

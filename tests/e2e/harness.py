@@ -24,7 +24,7 @@ import time
 import traceback
 from pathlib import Path
 
-from desktop import Failure, wait_steady
+from desktop import Failure, descendants, wait_steady
 from layout import DEFAULT_RATE_LINES, TITLE, TOOL_TIP, TRAY_MENU, rates_file
 from screen import changed_box, words_in
 from sway_desktop import SwayDesktop
@@ -44,48 +44,13 @@ def become_subreaper():
         raise OSError(ctypes.get_errno(), "prctl(PR_SET_CHILD_SUBREAPER)")
 
 
-def descendants():
-    """The test's live descendants as {pid: command line}; zombies among its
-    children (orphans that ended) are reaped. The test is their subreaper, so
-    what its processes started is in its tree even once they are gone, and
-    nothing of other tests is."""
-    parents = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as f:
-                # pid (comm) state ppid ...: comm may hold blanks and parentheses.
-                state, ppid = f.read().rsplit(")", 1)[1].split()[:2]
-        except (FileNotFoundError, ProcessLookupError):
-            continue
-        parents[int(entry)] = (int(ppid), state)
-    found, generation = {}, [os.getpid()]
-    while generation:
-        generation = [pid for pid, (ppid, _) in parents.items() if ppid in generation]
-        for pid in generation:
-            if parents[pid][1] == "Z":
-                if parents[pid][0] == os.getpid():
-                    reap(pid)
-                continue
-            found[pid] = command_line(pid)
-    return found
-
-
-def reap(pid):
-    try:
-        os.waitpid(pid, os.WNOHANG)
-    except ChildProcessError:
-        pass  # reaped meanwhile by the subprocess that started it
-
-
 def left_after(seconds):
-    """The test's live descendants (descendants()), once there are none or
-    seconds have passed."""
+    """The test's live descendants (desktop.descendants()) with their command
+    lines, once there are none or seconds have passed."""
     deadline = time.monotonic() + seconds
     while (left := descendants()) and time.monotonic() < deadline:
         time.sleep(0.1)
-    return left
+    return {pid: command_line(pid) for pid in left}
 
 
 def command_line(pid):
