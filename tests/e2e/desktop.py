@@ -4,7 +4,8 @@ a private session bus.
 
 Every background process starts in a session of its own and is stopped by its
 process group (SIGTERM, then SIGKILL after a grace period), so that nothing a
-desktop started outlives the test. The desktops themselves: x_desktop.py
+desktop started outlives the test. A group whose leader has ended is
+signalled only while a process of the test's own is in it. The desktops themselves: x_desktop.py
 (Xvfb) and sway_desktop.py (headless sway).
 """
 
@@ -84,11 +85,46 @@ def run_tool(command, env, check=True, timeout=10):
     return result.stdout
 
 
+def descendants():
+    """The live descendants of this process, {pid: process group}, read from
+    /proc. The tests' process is the subreaper of what it starts (harness.py),
+    so an orphan of its processes is among them, and no process of another
+    test is. Zombies among its children (orphans that ended) are reaped."""
+    processes = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    # pid (comm) state ppid pgrp ...: comm may hold blanks and ")".
+                    state, ppid, group = f.read().rsplit(")", 1)[1].split()[:3]
+            except (FileNotFoundError, ProcessLookupError):
+                continue
+            processes[int(entry)] = (state, int(ppid), int(group))
+    found, generation = {}, [os.getpid()]
+    while generation:
+        generation = [pid for pid, (_, ppid, _) in processes.items() if ppid in generation]
+        for pid in generation:
+            state, ppid, group = processes[pid]
+            if state != "Z":
+                found[pid] = group
+            elif ppid == os.getpid():
+                try:
+                    os.waitpid(pid, os.WNOHANG)
+                except ChildProcessError:
+                    pass  # reaped meanwhile by the subprocess that started it
+    return found
+
+
 def stop_group(process, grace=3.0):
     """SIGTERM to the process's group, SIGKILL to whatever is left; reaps the process."""
     for sig in (signal.SIGTERM, signal.SIGKILL):
-        if sig == signal.SIGTERM and process.poll() is not None:
-            continue  # the leader is gone; its group may still hold children
+        # Once the leader is reaped, its number is free, and the group is the
+        # test's only while a process of the test is in it: then the group
+        # cannot end and the number cannot be another program's.
+        if process.poll() is not None and (
+            sig == signal.SIGTERM or process.pid not in descendants().values()
+        ):
+            continue
         try:
             os.killpg(process.pid, sig)
         except (ProcessLookupError, PermissionError):
@@ -130,7 +166,15 @@ class Processes:
         self.running = {}
 
     def spawn(self, name, command, env, user=None, stdout=None, **options):
-        """Starts command in a new session; as user (a pwd entry) when given."""
+        """Starts command in a new session; as user (a pwd entry) when given.
+        A name stands for one process: the one that had it before must have
+        ended, and what is left in its group is stopped."""
+        earlier = self.running.pop(name, None)
+        if earlier is not None:
+            if earlier.poll() is None:
+                self.running[name] = earlier
+                raise Failure(f"{name} is running already: a second one needs a name of its own")
+            stop_group(earlier)
         if user is not None:
             options.update(user=user.pw_uid, group=user.pw_gid, extra_groups=[])
         with open(self.log_path(name), "ab") as log:
@@ -152,7 +196,9 @@ class Processes:
             stop_group(process, grace)
 
     def kill(self, name):
-        """SIGKILL to the named process, as a crash would end it; waits for its end."""
+        """SIGKILL to the named process, as a crash would end it; waits for its
+        end. What it started stays, as after a crash, until the name is stopped
+        or started again."""
         process = self.running[name]
         process.kill()
         process.wait(timeout=10)
@@ -183,8 +229,9 @@ _BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Confi
 """
 
 
-def start_session_bus(processes, directory, env, user=None):
-    """A private session bus listening on directory/bus; its address.
+def start_session_bus(processes, directory, env, user=None, name="dbus-daemon"):
+    """A private session bus listening on directory/bus, among processes as
+    name; its address.
 
     D-Bus-activated services start with env, the bus's own environment.
     """
@@ -192,7 +239,7 @@ def start_session_bus(processes, directory, env, user=None):
     with open(config, "w") as f:
         f.write(_BUS_CONFIG)
     process = processes.spawn(
-        "dbus-daemon",
+        name,
         [
             "dbus-daemon",
             f"--config-file={config}",
@@ -209,7 +256,7 @@ def start_session_bus(processes, directory, env, user=None):
     address = process.stdout.readline().decode().strip() if ready else ""
     process.stdout.close()
     if not address:
-        raise Failure("dbus-daemon did not report its address: " + processes.log("dbus-daemon"))
+        raise Failure("dbus-daemon did not report its address: " + processes.log(name))
     return address
 
 

@@ -18,6 +18,7 @@ while the desktop runs.
 
 import json
 import os
+import re
 import shutil
 import tempfile
 import time
@@ -33,6 +34,14 @@ EXTENSION = "ubuntu-appindicators@ubuntu.com"
 SHELL_OBJECT = ("org.gnome.Shell", "/org/gnome/Shell")
 # What the shell logs once its start-up animation has ended.
 STARTED = "GNOME Shell started at"
+# The first GNOME Shell that loads extensions as ES modules; earlier ones load
+# them as scripts (legacy_extension).
+ES_MODULES_SINCE = 45
+# What an extension written as an ES module imports of the shell, and exports.
+_SHELL_IMPORT = re.compile(
+    r"^import \* as (\w+) from 'resource:///org/gnome/shell/(\w+)/(\w+)\.js';$", re.M
+)
+_EXPORTED_CLASS = re.compile(r"^export default class (\w+)", re.M)
 
 # Everyone may own names and talk to everyone: only the shell and the test use it.
 _SYSTEM_BUS_CONFIG = """<!DOCTYPE busconfig
@@ -122,11 +131,18 @@ class GnomeShell:
         version = run_tool([SHELL, "--version"], self.env).split()[-1].split(".")[0]
         for folder in self.HELPER_EXTENSIONS:
             uuid = os.path.basename(folder)
-            shutil.copytree(folder, os.path.join(installed, uuid))
-            with open(os.path.join(installed, uuid, "metadata.json"), "w") as f:
+            target = os.path.join(installed, uuid)
+            shutil.copytree(folder, target)
+            with open(os.path.join(target, "metadata.json"), "w") as f:
                 json.dump(
                     {"uuid": uuid, "name": uuid, "description": uuid, "shell-version": [version]}, f
                 )
+            if int(version) < ES_MODULES_SINCE:
+                script = os.path.join(target, "extension.js")
+                with open(script) as f:
+                    source = f.read()
+                with open(script, "w") as f:
+                    f.write(legacy_extension(source))
 
     # --- the shell ------------------------------------------------------------
 
@@ -197,6 +213,20 @@ class GnomeShell:
                 if name in names and node.role == role and node.extents and node.extents[2] > 0:
                     found[name] = dict(zip("xywh", node.extents))
         return found
+
+
+def legacy_extension(source):
+    """An extension written as an ES module, as GNOME Shell 45 and later load
+    it, in the form that earlier shells load: the shell's modules it imports
+    taken from the imports object, and an init() that gives an object of the
+    class it exports."""
+    exported = _EXPORTED_CLASS.search(source)
+    script = _EXPORTED_CLASS.sub(
+        r"class \1", _SHELL_IMPORT.sub(r"const \1 = imports.\2.\3;", source)
+    )
+    if exported is None or re.search(r"^(import|export)\b", script, re.M):
+        raise Failure("the extension imports or exports more than a shell before 45 can load")
+    return script + f"\nfunction init() {{\n    return new {exported.group(1)}();\n}}\n"
 
 
 def label_of(item):

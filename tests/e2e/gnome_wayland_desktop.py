@@ -7,9 +7,9 @@ Everything of the shell itself (buses, settings, overview, the extension's
 watcher, AT-SPI) is gnome_desktop.GnomeShell's; the items are read by
 sni.SniBus (self.sni), as on every desktop. Here: no X server at all (no
 Xwayland either), input through org.gnome.Mutter.RemoteDesktop as remote
-desktop programs give it (a virtual keyboard and pointer), and the windows and
-the screen read from the shell with Eval, which the test's own extension
-(unsafe-mode@kovra-e2e) opens to the test's bus. The remote desktop session
+desktop programs give it (a virtual keyboard and pointer), the windows read
+from the shell with Eval and the screen with its screenshot service, which the
+test's own extension (unsafe-mode@kovra-e2e) opens to the test's bus. The remote desktop session
 starts before any program does: a keyboard that appears later loses the first
 key it sends to a program already running.
 """
@@ -51,15 +51,8 @@ global.get_window_actors().map(a => a.meta_window).filter(w => w.get_pid() === %
             rect: {x: f.x, y: f.y, width: f.width, height: f.height},
             window_rect: {x: b.x - f.x, y: b.y - f.y, width: b.width, height: b.height}};
 })"""
-SCREENSHOT = """
-new Promise((resolve, reject) => {
-    const shooter = new imports.gi.Shell.Screenshot();
-    const stream = imports.gi.Gio.File.new_for_path(%s).replace(null, false, 0, null);
-    shooter.screenshot(false, stream, (o, result) => {
-        try { shooter.screenshot_finish(result); stream.close(null); resolve(true); }
-        catch (e) { reject(e); }
-    });
-})"""
+# The shell's screenshot service, open to any caller in unsafe mode.
+SCREENSHOT = ("org.gnome.Shell.Screenshot", "/org/gnome/Shell/Screenshot")
 ACTIVATE = """
 global.get_window_actors().map(a => a.meta_window)
     .filter(w => w.get_pid() === %d && w.get_title() === %s)
@@ -146,7 +139,12 @@ class GnomeWaylandDesktop(GnomeShell, Desktop):
         self.eval(ACTIVATE % (pid, json.dumps(title)))
 
     def screenshot(self, path):
-        self.eval(SCREENSHOT % json.dumps(str(path)))
+        """The screen into path, as a PNG file; the shell answers once it is written."""
+        written, _ = self.sni.bus.call(
+            *SCREENSHOT, SCREENSHOT[0], "Screenshot", "bbs", False, False, str(path), timeout=20
+        )
+        if not written:
+            raise Failure(f"the shell took no screenshot into {path}")
         return path
 
     # --- input, as a remote desktop program gives it ---------------------------

@@ -23,7 +23,7 @@ land in OUT/e2e-screenshots/gnome-wayland/.
 Usage: gnome_wayland_e2e.py --cmake CMAKE --build-dir BUILD --out OUT
        gnome_wayland_e2e.py --installed PREFIX --out OUT
 Exit status: 0 passed, 1 failed, 77 skipped (GNOME Shell or the extension
-missing, as on Debian 12, where the shell tests do not run).
+not installed; tools missing, outside CI).
 """
 
 import sys

@@ -18,7 +18,7 @@ D-Bus. Screenshots of each step land in OUT/e2e-screenshots/gnome-x11/.
 Usage: gnome_x11_e2e.py --cmake CMAKE --build-dir BUILD --out OUT
        gnome_x11_e2e.py --installed PREFIX --out OUT
 Exit status: 0 passed, 1 failed, 77 skipped (GNOME Shell or the extension
-missing, as on Debian 12, where the shell tests do not run).
+not installed; tools missing, outside CI).
 """
 
 import sys

@@ -1,7 +1,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The frame of every end-to-end test: installing the build, a folder per
 test, screenshots of each step, scenarios that clean up after themselves, the
-report and the exit status (0 passed, 1 failed, 77 skipped).
+report and the exit status (0 passed, 1 failed, 77 skipped). No process
+that a scenario started outlives it: the test is the subreaper of all it
+starts, and a process still in its tree when a scenario has ended fails the
+scenario (and is killed).
 
 A test derives from EndToEnd, names its TOOLS and its scenarios, and calls
 main(TestClass). Screenshots land in OUT/e2e-screenshots/NAME/NN-step.png, the
@@ -9,6 +12,7 @@ test's scratch files and logs in OUT/e2e-run/NAME/.
 """
 
 import argparse
+import ctypes
 import os
 import re
 import shlex
@@ -20,13 +24,41 @@ import time
 import traceback
 from pathlib import Path
 
-from desktop import Failure, wait_steady
+from desktop import Failure, descendants, wait_steady
 from layout import DEFAULT_RATE_LINES, TITLE, TOOL_TIP, TRAY_MENU, rates_file
 from screen import changed_box, words_in
 from sway_desktop import SwayDesktop
 from x_desktop import XDesktop
 
 SKIP = 77
+# prctl(PR_SET_CHILD_SUBREAPER): the orphans of the test's descendants become
+# the test's children instead of init's, so that none leaves the test's tree.
+PR_SET_CHILD_SUBREAPER = 36
+# How long the processes of a scenario may take to end after it stopped them.
+ENDING = 5.0
+
+
+def become_subreaper():
+    libc = ctypes.CDLL(None, use_errno=True)
+    if libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
+        raise OSError(ctypes.get_errno(), "prctl(PR_SET_CHILD_SUBREAPER)")
+
+
+def left_after(seconds):
+    """The test's live descendants (desktop.descendants()) with their command
+    lines, once there are none or seconds have passed."""
+    deadline = time.monotonic() + seconds
+    while (left := descendants()) and time.monotonic() < deadline:
+        time.sleep(0.1)
+    return {pid: command_line(pid) for pid in left}
+
+
+def command_line(pid):
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as f:
+            return f.read().replace(b"\0", b" ").decode(errors="replace").strip()
+    except (FileNotFoundError, ProcessLookupError):
+        return "?"
 
 
 def snapshot(path):
@@ -206,6 +238,23 @@ class EndToEnd:
         self.desktops = []
         self.desktop = None
 
+    def check_nothing_left(self, what):
+        """Fails what (a scenario, the test) if a process it started outlives
+        it, and kills what is left, so that the next scenario and the machine
+        start clean."""
+        left = left_after(ENDING)
+        self.check(
+            not left,
+            f"{what} leaves no process running"
+            + "".join(f"\n    {pid}: {command}" for pid, command in left.items()),
+        )
+        for pid in left:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        left_after(ENDING)
+
     def install(self):
         shutil.rmtree(self.area, ignore_errors=True)
         shutil.rmtree(self.shots, ignore_errors=True)
@@ -248,6 +297,7 @@ class EndToEnd:
             self.report_failure()
         finally:
             self.close_all()
+            self.check_nothing_left(f"the scenario {name}")
             self.log(f"  ({name}: {time.monotonic() - started:.1f} s)")
             self.scenario_name = None
 
@@ -304,6 +354,7 @@ def main(test_class):
     for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         signal.signal(signum, stop)
 
+    become_subreaper()
     test = test_class(args)
     started = time.monotonic()
     try:
@@ -315,6 +366,7 @@ def main(test_class):
         test.failed += 1
     finally:
         test.close_all()
+        test.check_nothing_left("the test")
         for run in test.runs:
             output = run.log_path.read_text(errors="replace").strip()
             if output:

@@ -1,13 +1,13 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """An X desktop (x_desktop.XDesktop: Xvfb, openbox, a private session bus) whose
-notification area is KDE Plasma's: kded6, which owns the StatusNotifierWatcher,
-and plasmashell with its default panel, whose system tray is the
-StatusNotifierItem host (org.kde.StatusNotifierHost-PID). xembedsniproxy, as
+notification area is KDE Plasma's: kded6 (kded5 on Plasma 5), which owns the
+StatusNotifierWatcher, and plasmashell with its default panel, whose system
+tray is the StatusNotifierItem host (org.kde.StatusNotifierHost-PID). xembedsniproxy, as
 in a Plasma session on X11, takes the XEmbed tray selection and shows each icon
 docked there as an item of its own in plasmashell's tray.
 
 As on a real Plasma session, the watcher outlives the shell: when plasmashell
-dies, kded6 keeps the watcher and keeps saying that a host is registered; only
+dies, kded keeps the watcher and keeps saying that a host is registered; only
 the host's bus name loses its owner. QtQuick draws in software: Xvfb has no GPU.
 
 The desktop has an accessibility bus, on which plasmashell names the tray's
@@ -17,17 +17,20 @@ They are found as plasmashell's pop-up windows on the X server instead.
 """
 
 import os
+import shutil
 import time
 
 from accessibility import Application
 from desktop import wait_for
 from x_desktop import TOOLS as X_TOOLS, XDesktop
 
-TOOLS = X_TOOLS + ["kded6", "plasmashell", "xembedsniproxy"]
+# Plasma 6's daemon, or Plasma 5's (Debian 12) where that is what is installed.
+KDED = "kded6" if shutil.which("kded6") or not shutil.which("kded5") else "kded5"
+TOOLS = X_TOOLS + [KDED, "plasmashell", "xembedsniproxy"]
 
 
 class PlasmaDesktop(XDesktop):
-    """The X desktop with kded6 and, unless shell is False, plasmashell."""
+    """The X desktop with kded (KDED) and, unless shell is False, plasmashell."""
 
     def __init__(self, workdir, shell=True):
         super().__init__(workdir, tray=None)
@@ -37,14 +40,14 @@ class PlasmaDesktop(XDesktop):
             XDG_CACHE_HOME=os.path.join(home, ".cache"),
             XDG_CURRENT_DESKTOP="KDE",
             KDE_FULL_SESSION="true",
-            KDE_SESSION_VERSION="6",
+            KDE_SESSION_VERSION=KDED[-1],
             QT_QPA_PLATFORM="xcb",
             QT_QUICK_BACKEND="software",
             QT_XCB_GL_INTEGRATION="none",
         )
-        self.processes.spawn("kded6", ["kded6"], self.env)
+        self.processes.spawn(KDED, [KDED], self.env)
         wait_for(
-            "kded6's StatusNotifierWatcher",
+            f"{KDED}'s StatusNotifierWatcher",
             self.sni.watcher_present,
             timeout=30,
         )
@@ -69,7 +72,7 @@ class PlasmaDesktop(XDesktop):
         return proxy.pid
 
     def kill_tray(self):
-        """Ends plasmashell as a crash does (SIGKILL); kded6 and its watcher stay."""
+        """Ends plasmashell as a crash does (SIGKILL); kded and its watcher stay."""
         self.processes.kill("plasmashell")
         self.processes.stop("plasmashell")
 

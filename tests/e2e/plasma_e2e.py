@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Kovra's notification-area icon end to end in KDE Plasma's system tray
-(kded6's StatusNotifierWatcher, plasmashell's tray as the host).
+(kded6's StatusNotifierWatcher, kded5's on Plasma 5, plasmashell's tray as
+the host).
 
 The item carries its title, tool tip and menu; a real right click on its
 button in the tray makes plasmashell draw "Visualizza" and "Chiudi", which
@@ -24,19 +25,18 @@ Usage: plasma_e2e.py --cmake CMAKE --build-dir BUILD --out OUT
 Exit status: 0 passed, 1 failed, 77 skipped (Plasma or tools missing, outside CI).
 """
 
-import os
 import sys
 
-from desktop import start_session_bus, wait_for, wait_single, wait_steady
+from desktop import wait_for, wait_single, wait_steady
 from harness import main
 from layout import TITLE, TRAY_MENU
-from plasma_desktop import TOOLS as PLASMA_TOOLS, PlasmaDesktop
+from plasma_desktop import KDED, TOOLS as PLASMA_TOOLS, PlasmaDesktop
 from shell_test import ShellTest
 
 
 class PlasmaTest(ShellTest):
     NAME = "plasma"
-    SHELL = ["kded6", "plasmashell"]
+    SHELL = [KDED, "plasmashell"]
     TOOLS = PLASMA_TOOLS + ["convert", "tesseract"]
 
     def tray_menu(self, kovra, step):
@@ -104,7 +104,7 @@ class PlasmaTest(ShellTest):
         self.kill_tray(kovra, "plasmashell is killed")
         self.check(
             sni.watcher_present() and sni.host_registered(),
-            "kded6 keeps the watcher, which still says a host is registered",
+            f"{KDED} keeps the watcher, which still says a host is registered",
         )
         self.check(
             hosts and not set(hosts) & set(sni.host_names()),
@@ -131,11 +131,7 @@ class PlasmaTest(ShellTest):
         menu, whose "Visualizza" and "Chiudi" work."""
         desktop = self.new_desktop(PlasmaDesktop)
         proxy = desktop.start_xembed_proxy()
-        # A session bus of the program's own, with no watcher on it.
-        directory = os.path.join(desktop.workdir, "program-bus")
-        os.makedirs(directory, exist_ok=True)
-        bus = start_session_bus(desktop.processes, directory, desktop.env)
-        kovra = self.start("xembed", DBUS_SESSION_BUS_ADDRESS=bus)
+        kovra = self.start("xembed", **desktop.bus_of_its_own())
         self.systray(kovra)
         item = desktop.sni.wait_item(proxy)
         wait_single("one item of xembedsniproxy", lambda: len(desktop.sni.items_of(proxy)))

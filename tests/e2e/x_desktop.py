@@ -17,6 +17,7 @@ import select
 import shutil
 import socket
 import struct
+import sys
 import tempfile
 import time
 
@@ -58,6 +59,10 @@ systray_background_id = 0
 systray_sort = ascending
 systray_icon_size = 0
 """
+# Gives a program on a session bus of its own the desktop's accessibility bus.
+SHARED_ACCESSIBILITY = os.path.join(
+    os.path.dirname(os.path.abspath(__file__)), "shared_accessibility.py"
+)
 TRAY_TOOLS = {"xembed": ["tint2"], "sni": ["status-notifier-watcher", "gtk-sni-tray-standalone"]}
 
 
@@ -162,6 +167,31 @@ class XDesktop(Desktop):
             DISPLAY=self.name, DBUS_SESSION_BUS_ADDRESS=self.bus_address, QT_QPA_PLATFORM="xcb"
         )
         return env
+
+    def bus_of_its_own(self):
+        """What a program needs to run on a session bus of its own, where no
+        StatusNotifierWatcher is (Qt then docks its icon by XEmbed): the new
+        bus's address. The desktop's accessibility bus is given there too
+        (shared_accessibility.py): Qt 6.4 exposes a program only on the
+        accessibility bus its session bus gives; it reads the one on the X
+        server's root window or in AT_SPI_BUS_ADDRESS, but stays off there."""
+        directory = os.path.join(self.workdir, "program-bus")
+        os.makedirs(directory, exist_ok=True)
+        bus = start_session_bus(self.processes, directory, self.env, name="program-bus")
+        sni = SniBus(bus)
+        try:
+            self.processes.spawn(
+                "program-bus-accessibility",
+                [sys.executable, "-B", SHARED_ACCESSIBILITY, self.accessibility],
+                dict(self.env, DBUS_SESSION_BUS_ADDRESS=bus),
+            )
+            wait_for(
+                "the accessibility bus's service on the program's bus",
+                lambda: sni.has_owner("org.a11y.Bus"),
+            )
+        finally:
+            sni.close()
+        return {"DBUS_SESSION_BUS_ADDRESS": bus}
 
     def tool(self, command, check=True, timeout=10):
         return run_tool(command, self.env, check, timeout)

@@ -20,10 +20,9 @@ Usage: xfce_e2e.py --cmake CMAKE --build-dir BUILD --out OUT
 Exit status: 0 passed, 1 failed, 77 skipped (xfce4-panel or tools missing, outside CI).
 """
 
-import os
 import sys
 
-from desktop import start_session_bus, wait_for, wait_single, wait_steady
+from desktop import wait_for, wait_single, wait_steady
 from harness import main
 from layout import TRAY_MENU
 from shell_test import ShellTest
@@ -132,11 +131,7 @@ class XfceTest(ShellTest):
         XEmbed; its own menu; the panel killed and restarted; "Chiudi" with the
         table open."""
         desktop = self.new_desktop(XfceDesktop)
-        # A session bus of the program's own, with no watcher on it.
-        directory = os.path.join(desktop.workdir, "program-bus")
-        os.makedirs(directory, exist_ok=True)
-        bus = start_session_bus(desktop.processes, directory, desktop.env)
-        kovra = self.start("xembed", DBUS_SESSION_BUS_ADDRESS=bus)
+        kovra = self.start("xembed", **desktop.bus_of_its_own())
         icon = self.to_tray_xembed(kovra)
         self.check(desktop.sni.items() == [], "no StatusNotifierItem registers in the panel")
         self.shot("icon")
