@@ -83,8 +83,10 @@ QtDesktopShell::QtDesktopShell() {
 }
 
 QtDesktopShell::~QtDesktopShell() {
-    for (auto& [key, entry] : icons_)
+    for (auto& [key, entry] : icons_) {
         delete entry.icon.data();
+        delete entry.menu.data();
+    }
     delete watches_.data();
 }
 
@@ -161,15 +163,60 @@ void QtDesktopShell::AreaChanged() {
 }
 
 void QtDesktopShell::RegisterAgain() {
-    // Hiding drops the item and its bus connection; showing registers it anew,
-    // so the host lists it exactly once.
+    // A new icon, with a new copy of its menu, registers anew, so the host lists
+    // it exactly once. Showing the same icon again is not enough: Qt keeps the
+    // platform menu it made for a menu, and a platform theme's tray (LXQt's)
+    // that exports that menu again before its last exporter is gone exports an
+    // empty menu, and an icon with no picture.
     for (auto& [key, entry] : icons_) {
         if (entry.icon.isNull())
             continue;
-        entry.icon->hide();
+        const QIcon picture = entry.icon->icon();
+        const QString tip = entry.icon->toolTip();
+        Discard(entry);
+        NewIcon(key, entry);
+        entry.icon->setIcon(picture);
+        entry.icon->setToolTip(tip);
         entry.icon->show();
     }
     ConfirmShown();
+}
+
+void QtDesktopShell::NewIcon(const Key& key, Entry& entry) {
+    // The application object owns the icons, so none outlives it.
+    auto* icon = new QSystemTrayIcon(QCoreApplication::instance());
+    entry.icon = icon;
+    QObject::connect(
+        icon, &QSystemTrayIcon::activated, icon,
+        [this, key](QSystemTrayIcon::ActivationReason reason) { Activated(key, reason); });
+    GiveMenu(key, entry);
+}
+
+void QtDesktopShell::GiveMenu(const Key& key, Entry& entry) {
+    // Only a StatusNotifierItem host draws the menu; on an XEmbed tray Qt would
+    // pop it up beside the program's own. Qt gets a menu of its own holding the
+    // given menu's items, one per icon made: the platform menu that Qt makes for
+    // a menu lives as long as the menu, and with it whatever a platform theme
+    // tied to it.
+    delete entry.menu.data();
+    const auto menu = menus_.find(key);
+    if (menu == menus_.end() || menu->second.isNull() ||
+        KnownProtocol() != TrayProtocol::StatusNotifierItem) {
+        entry.icon->setContextMenu(nullptr);
+        return;
+    }
+    entry.menu = new QMenu;
+    entry.menu->addActions(menu->second->actions());
+    entry.icon->setContextMenu(entry.menu.data());
+}
+
+void QtDesktopShell::Discard(Entry& entry) {
+    QSystemTrayIcon* icon = entry.icon.data();
+    if (icon != nullptr) {
+        icon->hide();
+        delete icon;
+    }
+    delete entry.menu.data();
 }
 
 void QtDesktopShell::ConfirmShown() {
@@ -214,19 +261,11 @@ bool QtDesktopShell::NotifyIcon(DWORD message, const NOTIFYICONDATA& data) {
             if (found != icons_.end() || !IsWindow(data.hWnd))
                 return false;
             // Decided before the first icon exists, as Qt decides then.
-            const TrayProtocol protocol = Protocol();
-            // The application object owns the icons, so none outlives it.
-            auto* icon = new QSystemTrayIcon(QCoreApplication::instance());
+            Protocol();
             Entry& entry = icons_[key];
-            entry.icon = icon;
-            QObject::connect(
-                icon, &QSystemTrayIcon::activated, icon,
-                [this, key](QSystemTrayIcon::ActivationReason reason) { Activated(key, reason); });
+            NewIcon(key, entry);
             Apply(entry, data);
-            if (const auto menu = menus_.find(key);
-                menu != menus_.end() && protocol == TrayProtocol::StatusNotifierItem)
-                icon->setContextMenu(menu->second.data());
-            icon->show();
+            entry.icon->show();
             ConfirmShown();
             return true;
         }
@@ -238,13 +277,10 @@ bool QtDesktopShell::NotifyIcon(DWORD message, const NOTIFYICONDATA& data) {
         case NIM_DELETE: {
             if (found == icons_.end())
                 return false;
-            QSystemTrayIcon* icon = found->second.icon.data();
+            const bool shown = !found->second.icon.isNull();
+            Discard(found->second);
             icons_.erase(found);
-            if (icon == nullptr)
-                return false;
-            icon->hide();
-            delete icon;
-            return true;
+            return shown;
         }
         default:
             return false;
@@ -279,18 +315,19 @@ void QtDesktopShell::SetIconMenu(HWND window, UINT id, QMenu* menu) {
         menus_[key] = menu;
     }
     const auto found = icons_.find(key);
-    if (found != icons_.end() && !found->second.icon.isNull() &&
-        KnownProtocol() == TrayProtocol::StatusNotifierItem)
-        found->second.icon->setContextMenu(menu);
+    if (found != icons_.end() && !found->second.icon.isNull())
+        GiveMenu(key, found->second);
 }
 
 bool QtDesktopShell::NotificationAreaAvailable() {
     const std::optional<TrayProtocol> protocol = KnownProtocol();
     if (!protocol || unseen_)
         return false;
-    return *protocol == TrayProtocol::StatusNotifierItem
-               ? SessionStatusNotifierWatch().HostPresent()
-               : XEmbedTrayPresent();
+    if (*protocol == TrayProtocol::StatusNotifierItem)
+        return SessionStatusNotifierWatch().HostPresent();
+    // A platform theme's tray (Plasma's) may show StatusNotifierItems only, and
+    // then says so whatever tray the X screen has.
+    return XEmbedTrayPresent() && QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 POINT QtDesktopShell::CursorPos() {

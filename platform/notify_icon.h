@@ -109,6 +109,8 @@ private:
     using Key = std::pair<HWND, UINT>;
     struct Entry {
         QPointer<QSystemTrayIcon> icon;
+        // Qt's copy of the icon's menu, made with the icon (GiveMenu).
+        QPointer<QMenu> menu;
         UINT callbackMessage = 0;
     };
     // The protocol when it is known: given, or Qt's once a notification area
@@ -122,6 +124,13 @@ private:
     // Checks from now on, for a while, that the icons are really shown.
     void ConfirmShown();
     void CheckShown();
+    // A new Qt icon for key, with its menu, not shown yet.
+    void NewIcon(const Key& key, Entry& entry);
+    // Gives the entry's icon a new copy of the menu set for key, where the
+    // protocol's hosts draw it.
+    void GiveMenu(const Key& key, Entry& entry);
+    // Hides and deletes the entry's icon and its menu.
+    void Discard(Entry& entry);
     void Apply(Entry& entry, const NOTIFYICONDATA& data);
     void Activated(const Key& key, int reason);
 
