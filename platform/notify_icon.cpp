@@ -163,20 +163,18 @@ void QtDesktopShell::AreaChanged() {
 }
 
 void QtDesktopShell::RegisterAgain() {
-    // A new icon, with a new copy of its menu, registers anew, so the host lists
-    // it exactly once. Showing the same icon again is not enough: Qt keeps the
-    // platform menu it made for a menu, and a platform theme's tray (LXQt's)
-    // that exports that menu again before its last exporter is gone exports an
-    // empty menu, and an icon with no picture.
+    // A new icon, with a new copy of its menu and a new picture, registers
+    // anew, so the host lists it exactly once. Showing the same icon again is
+    // not enough for a platform theme's tray (LXQt's): Qt keeps the platform
+    // menu it made for a menu, which the theme exports again before its last
+    // exporter is gone, as an empty menu; and the theme sends no picture that
+    // it sent before, by the picture's cache key, though the new item has none.
     for (auto& [key, entry] : icons_) {
         if (entry.icon.isNull())
             continue;
-        const QIcon picture = entry.icon->icon();
-        const QString tip = entry.icon->toolTip();
         Discard(entry);
         NewIcon(key, entry);
-        entry.icon->setIcon(picture);
-        entry.icon->setToolTip(tip);
+        Apply(entry, entry.record);
         entry.icon->show();
     }
     ConfirmShown();
@@ -288,12 +286,16 @@ bool QtDesktopShell::NotifyIcon(DWORD message, const NOTIFYICONDATA& data) {
 }
 
 void QtDesktopShell::Apply(Entry& entry, const NOTIFYICONDATA& data) {
+    NOTIFYICONDATA& record = entry.record;
+    record.uFlags |= data.uFlags;
     if (data.uFlags & NIF_MESSAGE)
-        entry.callbackMessage = data.uCallbackMessage;
+        record.uCallbackMessage = data.uCallbackMessage;
     if (data.uFlags & NIF_ICON) {
+        record.hIcon = data.hIcon;
         entry.icon->setIcon(IconPicture(data.hIcon));
     }
     if (data.uFlags & NIF_TIP) {
+        std::memcpy(record.szTip, data.szTip, sizeof record.szTip);
         const auto length = static_cast<qsizetype>(strnlen(data.szTip, sizeof data.szTip));
         entry.icon->setToolTip(QString::fromUtf8(data.szTip, length));
     }
@@ -302,9 +304,9 @@ void QtDesktopShell::Apply(Entry& entry, const NOTIFYICONDATA& data) {
 void QtDesktopShell::Activated(const Key& key, int reason) {
     const auto found = icons_.find(key);
     const UINT mouse = MouseMessage(reason);
-    if (found == icons_.end() || found->second.callbackMessage == 0 || mouse == 0)
+    if (found == icons_.end() || found->second.record.uCallbackMessage == 0 || mouse == 0)
         return;
-    PostMessage(key.first, found->second.callbackMessage, key.second, mouse);
+    PostMessage(key.first, found->second.record.uCallbackMessage, key.second, mouse);
 }
 
 void QtDesktopShell::SetIconMenu(HWND window, UINT id, QMenu* menu) {

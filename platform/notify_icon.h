@@ -111,7 +111,8 @@ private:
         QPointer<QSystemTrayIcon> icon;
         // Qt's copy of the icon's menu, made with the icon (GiveMenu).
         QPointer<QMenu> menu;
-        UINT callbackMessage = 0;
+        // What the requests gave so far: the callback message, picture and tip.
+        NOTIFYICONDATA record{};
     };
     // The protocol when it is known: given, or Qt's once a notification area
     // was found. Knowing it starts the watch of its notification area.
