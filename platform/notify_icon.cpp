@@ -163,17 +163,17 @@ void QtDesktopShell::AreaChanged() {
 }
 
 void QtDesktopShell::RegisterAgain() {
-    // A new icon, with a new copy of its menu and a new picture, registers
-    // anew, so the host lists it exactly once. Showing the same icon again is
-    // not enough for a platform theme's tray (LXQt's): Qt keeps the platform
-    // menu it made for a menu, which the theme exports again before its last
-    // exporter is gone, as an empty menu; and the theme sends no picture that
-    // it sent before, by the picture's cache key, though the new item has none.
+    // Hiding drops the item and its bus connection; showing registers it anew,
+    // so the host lists it exactly once. It gets a new copy of its menu and a
+    // new picture first: a platform theme's tray (LXQt's) exports the platform
+    // menu that Qt keeps for a menu again before its last exporter is gone, as
+    // an empty menu, and sends no picture that it sent before, by the
+    // picture's cache key, though the new item has none.
     for (auto& [key, entry] : icons_) {
         if (entry.icon.isNull())
             continue;
-        Discard(entry);
-        NewIcon(key, entry);
+        entry.icon->hide();
+        GiveMenu(key, entry);
         Apply(entry, entry.record);
         entry.icon->show();
     }
@@ -193,19 +193,19 @@ void QtDesktopShell::NewIcon(const Key& key, Entry& entry) {
 void QtDesktopShell::GiveMenu(const Key& key, Entry& entry) {
     // Only a StatusNotifierItem host draws the menu; on an XEmbed tray Qt would
     // pop it up beside the program's own. Qt gets a menu of its own holding the
-    // given menu's items, one per icon made: the platform menu that Qt makes for
-    // a menu lives as long as the menu, and with it whatever a platform theme
-    // tied to it.
-    delete entry.menu.data();
+    // given menu's items, a new one each time: the platform menu that Qt makes
+    // for a menu lives as long as the menu, and with it whatever a platform
+    // theme tied to it.
+    // The old copy goes once Qt holds the new one.
+    const QPointer<QMenu> old = std::exchange(entry.menu, nullptr);
     const auto menu = menus_.find(key);
-    if (menu == menus_.end() || menu->second.isNull() ||
-        KnownProtocol() != TrayProtocol::StatusNotifierItem) {
-        entry.icon->setContextMenu(nullptr);
-        return;
+    if (menu != menus_.end() && !menu->second.isNull() &&
+        KnownProtocol() == TrayProtocol::StatusNotifierItem) {
+        entry.menu = new QMenu;
+        entry.menu->addActions(menu->second->actions());
     }
-    entry.menu = new QMenu;
-    entry.menu->addActions(menu->second->actions());
     entry.icon->setContextMenu(entry.menu.data());
+    delete old.data();
 }
 
 void QtDesktopShell::Discard(Entry& entry) {
@@ -327,9 +327,9 @@ bool QtDesktopShell::NotificationAreaAvailable() {
         return false;
     if (*protocol == TrayProtocol::StatusNotifierItem)
         return SessionStatusNotifierWatch().HostPresent();
-    // A platform theme's tray (Plasma's) may show StatusNotifierItems only, and
-    // then says so whatever tray the X screen has.
-    return XEmbedTrayPresent() && QSystemTrayIcon::isSystemTrayAvailable();
+    // A platform theme's tray (Plasma's) shows no XEmbed icon, whatever tray the
+    // X screen has.
+    return XEmbedTrayPresent() && !PlatformThemeTray();
 }
 
 POINT QtDesktopShell::CursorPos() {

@@ -128,7 +128,7 @@ private:
     // A new Qt icon for key, with its menu, not shown yet.
     void NewIcon(const Key& key, Entry& entry);
     // Gives the entry's icon a new copy of the menu set for key, where the
-    // protocol's hosts draw it.
+    // protocol's hosts draw it, or no menu.
     void GiveMenu(const Key& key, Entry& entry);
     // Hides and deletes the entry's icon and its menu.
     void Discard(Entry& entry);

@@ -35,6 +35,12 @@ TrayProtocol ProcessTrayProtocol();
 // area that appears later is still used, and nothing is given.
 std::optional<TrayProtocol> ChooseTrayProtocol();
 
+// Whether Qt's tray icons go through the platform theme's own tray (LXQt's,
+// Plasma's), which shows StatusNotifierItems only, rather than through Qt's
+// XEmbed icons. Asked once Qt's protocol is chosen; the answer holds for the
+// process.
+bool PlatformThemeTray();
+
 // Whether an X11 notification area (the owner of the tray selection of the X
 // screen) is there now; false off X11.
 bool XEmbedTrayPresent();
