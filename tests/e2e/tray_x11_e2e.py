@@ -69,7 +69,7 @@ class TrayTest(ShellTest):
         icons = self.desktop.tray_icons()
         self.require(len(icons) == 1, f"one icon in the tray (found {len(icons)})")
         icon = self.desktop.info(icons[0])
-        self.desktop.click(icon["x"] + icon["w"] // 2, icon["y"] + icon["h"] // 2, 3)
+        self.desktop.click(icon["x"] + icon["w"] // 2, icon["y"] + icon["h"] // 2, "right")
         popup = kovra.wait_window("the icon's menu", "popup")
         self.shot(step)
         wait_steady(
@@ -314,7 +314,7 @@ class TrayTest(ShellTest):
             "interface='com.canonical.dbusmenu'",
             "interface='org.kde.StatusNotifierItem'",
         ) as monitor:
-            desktop.click(*self.sni_corner(), 3)
+            desktop.click(*self.sni_corner(), "right")
             # GTK also maps a small grab window off the screen.
             menu = wait_for(
                 "the host's menu",

@@ -20,7 +20,16 @@ import struct
 import tempfile
 
 from accessibility import TOOLS as ACCESSIBILITY_TOOLS, start_accessibility_bus
-from desktop import HAND_PAUSE, Desktop, Failure, hand_path, run_tool, start_session_bus, wait_for
+from desktop import (
+    BUTTONS,
+    HAND_PAUSE,
+    Desktop,
+    Failure,
+    hand_path,
+    run_tool,
+    start_session_bus,
+    wait_for,
+)
 from sni import SniBus
 
 TOOLS = [
@@ -326,16 +335,24 @@ class XDesktop(Desktop):
 
     # --- input and screen -----------------------------------------------------
 
-    def click(self, x, y, button=1, count=1):
-        """count clicks (2: a double click) at x, y, after moving the pointer
-        there as a hand does, through a few points on the way (hand_path)."""
+    # Seconds the pointer rests on its target before the press: compositing
+    # window managers (GNOME Shell's, Cinnamon's) may drop a press that comes
+    # with the motion that brought the pointer there.
+    REST_BEFORE_PRESS = 0
+
+    def click(self, x, y, button="left", count=1):
+        """count clicks (2: a double click) of button (BUTTONS) at x, y, after
+        moving the pointer there as a hand does, through a few points on the
+        way (hand_path)."""
         found = re.search(
             r"X=(\d+)\s+Y=(\d+)", self.tool(["xdotool", "getmouselocation", "--shell"])
         )
         motion = []
         for point in hand_path((int(found.group(1)), int(found.group(2))), (x, y)):
             motion += ["mousemove", *point, "sleep", HAND_PAUSE]
-        self.tool(["xdotool", *motion, "click", "--repeat", count, "--delay", 100, button])
+        if self.REST_BEFORE_PRESS:
+            motion += ["sleep", self.REST_BEFORE_PRESS]
+        self.tool(["xdotool", *motion, "click", "--repeat", count, "--delay", 100, BUTTONS[button]])
 
     def key(self, *keys):
         self.tool(["xdotool", "key", "--delay", "60", *keys])
