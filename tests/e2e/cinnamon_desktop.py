@@ -1,0 +1,89 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""An X desktop (x_desktop.XDesktop: Xvfb, a private session bus) with
+Cinnamon as its shell: cinnamon, which is the window manager and compositor
+(replacing openbox) and draws its panel, with nothing but the xapp-status
+applet in the middle of its bottom panel, and xapp-sn-watcher, the
+StatusNotifierWatcher that hands items on to that applet as XApp status
+icons. As in a Cinnamon session, the watcher outlives the shell: when
+cinnamon dies, it stays and says no host is registered.
+
+Cinnamon draws with OpenGL: in software here (LIBGL_ALWAYS_SOFTWARE), as
+Xvfb has no GPU. Its settings come from GLib's keyfile backend in the
+desktop's home, written before it starts: no window effects. Without the
+shell (host=False) openbox manages the windows until cinnamon replaces it.
+"""
+
+import os
+
+from desktop import wait_for
+from shell_desktop import ShellDesktop, menu_in
+from x_desktop import TOOLS as X_TOOLS, XDesktop
+
+WATCHER = "/usr/libexec/xapps/sn-watcher/xapp-sn-watcher"
+TOOLS = X_TOOLS + ["cinnamon", WATCHER]
+PANEL_HEIGHT = 32
+# What cinnamon logs once it has started its panels and applets.
+STARTED = "to start"
+
+SETTINGS = f"""\
+[org/cinnamon]
+panels-enabled=['1:0:bottom']
+panels-height=['1:{PANEL_HEIGHT}']
+enabled-applets=['panel1:center:0:xapp-status@cinnamon.org:1']
+next-applet-id=2
+desktop-effects=false
+desktop-effects-on-menus=false
+desktop-effects-on-dialogs=false
+[org/cinnamon/desktop/interface]
+toolkit-accessibility=true
+"""
+
+
+class CinnamonDesktop(XDesktop, ShellDesktop):
+    """The X desktop with xapp-sn-watcher and, unless host is False, cinnamon."""
+
+    CURRENT_DESKTOP = "X-Cinnamon"
+    # Cinnamon's compositor drops a press that comes soon after the motion.
+    REST_BEFORE_PRESS = 0.5
+
+    def __init__(self, workdir, host=True):
+        super().__init__(workdir, tray=None)
+        folder = os.path.join(self.env["XDG_CONFIG_HOME"], "glib-2.0", "settings")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "keyfile"), "w") as f:
+            f.write(SETTINGS)
+        self.env.update(
+            GSETTINGS_BACKEND="keyfile",
+            XDG_CURRENT_DESKTOP=self.CURRENT_DESKTOP,
+            LIBGL_ALWAYS_SOFTWARE="1",
+        )
+        # Started as a session starts it: it follows the applet's coming and going.
+        self.processes.spawn("sn-watcher", [WATCHER], self.env)
+        if host:
+            self.start_tray()
+
+    def start_tray(self):
+        """Starts cinnamon (again), in place of the window manager there is,
+        and waits until its applet makes the watcher say a host is registered."""
+        starts = self.processes.log("cinnamon").count(STARTED)
+        self.processes.spawn("cinnamon", ["cinnamon", "--replace", "--sm-disable"], self.env)
+        wait_for(
+            "Cinnamon's start",
+            lambda: self.processes.log("cinnamon").count(STARTED) > starts,
+            timeout=60,
+        )
+        wait_for("Cinnamon's xapp-status applet", self.sni.host_registered, timeout=30)
+
+    def kill_tray(self):
+        """Ends cinnamon as a crash does (SIGKILL); xapp-sn-watcher stays."""
+        self.processes.kill("cinnamon")
+        self.processes.stop("cinnamon")
+
+    def host_menu(self, kovra):
+        """A real right click on the middle of the bottom panel, where the one
+        applet shows the item: the item's menu pops up beside it."""
+        x, y = self.size[0] // 2, self.size[1] - PANEL_HEIGHT // 2
+        self.click(x, y, "right")
+        box = (max(0, x - 250), max(0, y - 300), 500, 300)
+        shot = self.workdir + "/menu-probe.png"
+        return wait_for("the item's menu", lambda: menu_in(self.screenshot(shot), box))
