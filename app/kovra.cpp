@@ -5,6 +5,7 @@
 
 #include "app/locale_separators.h"
 #include "app/main.h"
+#include "platform/accessibility_bus.h"
 #include "platform/application.h"
 #include "platform/close_on_signals.h"
 #include "platform/widgets.h"
@@ -35,5 +36,7 @@ int Run() {
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    // Before the first widget, which starts Qt's accessibility.
+    kovra::CheckAccessibilityBus();
     return kovra::EndOfProgram(Run());
 }

@@ -14,6 +14,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWindow>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -91,8 +92,6 @@ QtDesktopShell::~QtDesktopShell() {
 }
 
 std::optional<TrayProtocol> QtDesktopShell::KnownProtocol() {
-    if (!protocol_)
-        protocol_ = ChooseTrayProtocol();
     if (protocol_ && !watching_) {
         watching_ = true;
         WatchNotificationArea(*protocol_);
@@ -106,11 +105,19 @@ TrayProtocol QtDesktopShell::Protocol() {
     return *KnownProtocol();
 }
 
-void QtDesktopShell::WatchNotificationArea(TrayProtocol protocol) {
+QObject* QtDesktopShell::Context() {
     // The watches belong to the application object, so none outlives it, and
     // to this shell through their context, so none outlives the shell.
-    QObject* application = QCoreApplication::instance();
-    watches_ = new QObject(application);
+    if (watches_.isNull()) {
+        watches_ = new QObject(QCoreApplication::instance());
+        QObject::connect(&SessionStatusNotifierWatch(), &StatusNotifierWatch::changed, watches_,
+                         [this] { ShowWaiting(); });
+    }
+    return watches_;
+}
+
+void QtDesktopShell::WatchNotificationArea(TrayProtocol protocol) {
+    Context();
     confirm_ = new QTimer(watches_);
     confirm_->setInterval(kConfirmIntervalMs);
     QObject::connect(confirm_, &QTimer::timeout, watches_, [this] { CheckShown(); });
@@ -163,58 +170,77 @@ void QtDesktopShell::AreaChanged() {
 }
 
 void QtDesktopShell::RegisterAgain() {
-    // Hiding drops the item and its bus connection; showing registers it anew,
-    // so the host lists it exactly once. It gets a new copy of its menu and a
-    // new picture first: a platform theme's tray (LXQt's) exports the platform
-    // menu that Qt keeps for a menu again before its last exporter is gone, as
-    // an empty menu, and sends no picture that it sent before, by the
-    // picture's cache key, though the new item has none.
-    for (auto& [key, entry] : icons_) {
-        if (entry.icon.isNull())
-            continue;
-        entry.icon->hide();
-        GiveMenu(key, entry);
-        Apply(entry, entry.record);
-        entry.icon->show();
-    }
-    ConfirmShown();
+    SessionStatusNotifierWatch().WhenWatcherAnswers(Context(), [this](bool answered) {
+        // A watcher that does not answer is asked again by the watch, and its
+        // answer brings the host back, and this with it.
+        if (!answered)
+            return;
+        // Hiding drops the item and its bus connection; showing registers it
+        // anew, so the host lists it exactly once. It gets a new copy of its
+        // menu and a new picture first: a platform theme's tray (LXQt's)
+        // exports the platform menu that Qt keeps for a menu again before its
+        // last exporter is gone, as an empty menu, and sends no picture that
+        // it sent before, by the picture's cache key, though the new item has
+        // none.
+        for (auto& [key, entry] : icons_) {
+            if (entry.icon.isNull())
+                continue;
+            entry.icon->hide();
+            GiveMenu(key, entry);
+            entry.icon->setIcon(IconPicture(entry.picture));
+            entry.icon->show();
+        }
+        ConfirmShown();
+    });
 }
 
-void QtDesktopShell::NewIcon(const Key& key, Entry& entry) {
+void QtDesktopShell::ShowWhenSafe(const Key& key) {
+    // Qt's XEmbed icons never ask the watcher; its first tray call and its
+    // StatusNotifierItem icons do, waiting for as long as it takes.
+    if (protocol_ == TrayProtocol::XEmbed) {
+        Show(key);
+        return;
+    }
+    SessionStatusNotifierWatch().WhenWatcherAnswers(Context(), [this, key](bool answered) {
+        if (answered) {
+            Show(key);
+            return;
+        }
+        std::fputs(
+            "kovra: the StatusNotifierItem watcher does not answer; the tray icon waits for it\n",
+            stderr);
+        ReportNotificationAreaChange();
+    });
+}
+
+void QtDesktopShell::ShowWaiting() {
+    if (!FoundTrayProtocol())
+        return;
+    for (const auto& [key, entry] : icons_) {
+        if (entry.waiting)
+            ShowWhenSafe(key);
+    }
+}
+
+void QtDesktopShell::Show(const Key& key) {
+    const auto found = icons_.find(key);
+    if (found == icons_.end() || !found->second.waiting)
+        return;
+    Entry& entry = found->second;
+    // Decided before the first icon exists, as Qt decides then.
+    Protocol();
     // The application object owns the icons, so none outlives it.
     auto* icon = new QSystemTrayIcon(QCoreApplication::instance());
     entry.icon = icon;
+    entry.waiting = false;
     QObject::connect(
         icon, &QSystemTrayIcon::activated, icon,
         [this, key](QSystemTrayIcon::ActivationReason reason) { Activated(key, reason); });
+    icon->setIcon(IconPicture(entry.picture));
+    icon->setToolTip(entry.tip);
     GiveMenu(key, entry);
-}
-
-void QtDesktopShell::GiveMenu(const Key& key, Entry& entry) {
-    // Only a StatusNotifierItem host draws the menu; on an XEmbed tray Qt would
-    // pop it up beside the program's own. Qt gets a menu of its own holding the
-    // given menu's items, a new one each time: the platform menu that Qt makes
-    // for a menu lives as long as the menu, and with it whatever a platform
-    // theme tied to it.
-    // The old copy goes once Qt holds the new one.
-    const QPointer<QMenu> old = std::exchange(entry.menu, nullptr);
-    const auto menu = menus_.find(key);
-    if (menu != menus_.end() && !menu->second.isNull() &&
-        KnownProtocol() == TrayProtocol::StatusNotifierItem) {
-        entry.menu = new QMenu;
-        entry.menu->addActions(menu->second->actions());
-    }
-    entry.icon->setContextMenu(entry.menu.data());
-    delete old.data();
-}
-
-void QtDesktopShell::Discard(Entry& entry) {
-    QSystemTrayIcon* icon = entry.icon.data();
-    if (icon != nullptr) {
-        icon->hide();
-        delete icon;
-    }
-    delete entry.menu.data();
+    icon->show();
+    ConfirmShown();
 }
 
 void QtDesktopShell::ConfirmShown() {
@@ -255,30 +281,31 @@ bool QtDesktopShell::NotifyIcon(DWORD message, const NOTIFYICONDATA& data) {
     const Key key{data.hWnd, data.uID};
     const auto found = icons_.find(key);
     switch (message) {
-        case NIM_ADD: {
+        case NIM_ADD:
             if (found != icons_.end() || !IsWindow(data.hWnd))
                 return false;
-            // Decided before the first icon exists, as Qt decides then.
-            Protocol();
-            Entry& entry = icons_[key];
-            NewIcon(key, entry);
-            Apply(entry, data);
-            entry.icon->show();
-            ConfirmShown();
+            Apply(icons_[key], data);
+            ShowWhenSafe(key);
             return true;
-        }
         case NIM_MODIFY:
-            if (found == icons_.end() || found->second.icon.isNull())
+            if (found == icons_.end() || (!found->second.waiting && found->second.icon.isNull()))
                 return false;
             Apply(found->second, data);
             return true;
         case NIM_DELETE: {
             if (found == icons_.end())
                 return false;
-            const bool shown = !found->second.icon.isNull();
-            Discard(found->second);
+            QSystemTrayIcon* icon = found->second.icon.data();
+            const bool waiting = found->second.waiting;
+            delete found->second.menu.data();
             icons_.erase(found);
-            return shown;
+            if (waiting)
+                return true;
+            if (icon == nullptr)
+                return false;
+            icon->hide();
+            delete icon;
+            return true;
         }
         default:
             return false;
@@ -286,27 +313,27 @@ bool QtDesktopShell::NotifyIcon(DWORD message, const NOTIFYICONDATA& data) {
 }
 
 void QtDesktopShell::Apply(Entry& entry, const NOTIFYICONDATA& data) {
-    NOTIFYICONDATA& record = entry.record;
-    record.uFlags |= data.uFlags;
     if (data.uFlags & NIF_MESSAGE)
-        record.uCallbackMessage = data.uCallbackMessage;
+        entry.callbackMessage = data.uCallbackMessage;
     if (data.uFlags & NIF_ICON) {
-        record.hIcon = data.hIcon;
-        entry.icon->setIcon(IconPicture(data.hIcon));
+        entry.picture = data.hIcon;
+        if (!entry.icon.isNull())
+            entry.icon->setIcon(IconPicture(entry.picture));
     }
     if (data.uFlags & NIF_TIP) {
-        std::memcpy(record.szTip, data.szTip, sizeof record.szTip);
         const auto length = static_cast<qsizetype>(strnlen(data.szTip, sizeof data.szTip));
-        entry.icon->setToolTip(QString::fromUtf8(data.szTip, length));
+        entry.tip = QString::fromUtf8(data.szTip, length);
+        if (!entry.icon.isNull())
+            entry.icon->setToolTip(entry.tip);
     }
 }
 
 void QtDesktopShell::Activated(const Key& key, int reason) {
     const auto found = icons_.find(key);
     const UINT mouse = MouseMessage(reason);
-    if (found == icons_.end() || found->second.record.uCallbackMessage == 0 || mouse == 0)
+    if (found == icons_.end() || found->second.callbackMessage == 0 || mouse == 0)
         return;
-    PostMessage(key.first, found->second.record.uCallbackMessage, key.second, mouse);
+    PostMessage(key.first, found->second.callbackMessage, key.second, mouse);
 }
 
 void QtDesktopShell::SetIconMenu(HWND window, UINT id, QMenu* menu) {
@@ -321,8 +348,26 @@ void QtDesktopShell::SetIconMenu(HWND window, UINT id, QMenu* menu) {
         GiveMenu(key, found->second);
 }
 
+void QtDesktopShell::GiveMenu(const Key& key, Entry& entry) {
+    // Only a StatusNotifierItem host draws the menu; on an XEmbed tray Qt would
+    // pop it up beside the program's own. Qt gets a menu of its own holding the
+    // given menu's items, a new one each time: the platform menu that Qt makes
+    // for a menu lives as long as the menu, and with it whatever a platform
+    // theme tied to it. The old copy goes once Qt holds the new one.
+    const QPointer<QMenu> old = std::exchange(entry.menu, nullptr);
+    const auto menu = menus_.find(key);
+    if (menu != menus_.end() && !menu->second.isNull() &&
+        KnownProtocol() == TrayProtocol::StatusNotifierItem) {
+        entry.menu = new QMenu;
+        entry.menu->addActions(menu->second->actions());
+    }
+    entry.icon->setContextMenu(entry.menu.data());
+    delete old.data();
+}
+
 bool QtDesktopShell::NotificationAreaAvailable() {
-    const std::optional<TrayProtocol> protocol = KnownProtocol();
+    const std::optional<TrayProtocol> protocol =
+        KnownProtocol() ? KnownProtocol() : FoundTrayProtocol();
     if (!protocol || unseen_)
         return false;
     if (*protocol == TrayProtocol::StatusNotifierItem)

@@ -8,8 +8,10 @@
 // which tests replace with a recording fake. The notification area coming and
 // going is announced to everyone by NotificationAreaEvents().
 
+#include <QIcon>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <map>
 #include <optional>
 #include <utility>
@@ -69,7 +71,10 @@ public:
 //
 // A notification area is there when it will show an icon now: a
 // StatusNotifierItem host (SessionStatusNotifierWatch()) or an X11 tray, of the
-// protocol Qt uses, chosen when the first one is found (ChooseTrayProtocol).
+// protocol Qt uses, chosen as the first icon is given to Qt (FoundTrayProtocol).
+// Qt's first tray call and its StatusNotifierItem icons ask the watcher and
+// wait for it without a bound, so an icon is given to Qt only once the watcher
+// has just answered; until then ShownIcon() gives nullptr.
 // After an icon is shown, the shell checks that it really is (the item
 // registered with the watcher, or the XEmbed icon docked and drawn); one that
 // is not within 1.5 s counts as no notification area until it is seen.
@@ -108,30 +113,39 @@ public:
 private:
     using Key = std::pair<HWND, UINT>;
     struct Entry {
+        // Added, and not yet given to Qt: the watcher's answer is awaited.
+        bool waiting = true;
         QPointer<QSystemTrayIcon> icon;
-        // Qt's copy of the icon's menu, made with the icon (GiveMenu).
+        // Qt's copy of the icon's menu (GiveMenu).
         QPointer<QMenu> menu;
-        // What the requests gave so far: the callback message, picture and tip.
-        NOTIFYICONDATA record{};
+        UINT callbackMessage = 0;
+        // The picture's handle: each icon shown gets a picture made anew.
+        HICON picture = 0;
+        QString tip;
     };
-    // The protocol when it is known: given, or Qt's once a notification area
-    // was found. Knowing it starts the watch of its notification area.
+    // The protocol when it is known: given, or Qt's once it was chosen.
+    // Knowing it starts the watch of its notification area.
     std::optional<TrayProtocol> KnownProtocol();
     // The known protocol, or Qt's chosen now whatever is there.
     TrayProtocol Protocol();
+    // The context of the watches and of the questions to the watcher, made on
+    // first use.
+    QObject* Context();
     void WatchNotificationArea(TrayProtocol protocol);
+    // Gives the added icon to Qt: at once where Qt will not ask the watcher,
+    // else once the watcher has answered. One whose watcher does not answer
+    // waits, as no notification area, until the watch finds one again.
+    void ShowWhenSafe(const Key& key);
+    void ShowWaiting();
+    void Show(const Key& key);
     void AreaChanged();
     void RegisterAgain();
     // Checks from now on, for a while, that the icons are really shown.
     void ConfirmShown();
     void CheckShown();
-    // A new Qt icon for key, with its menu, not shown yet.
-    void NewIcon(const Key& key, Entry& entry);
     // Gives the entry's icon a new copy of the menu set for key, where the
     // protocol's hosts draw it, or no menu.
     void GiveMenu(const Key& key, Entry& entry);
-    // Hides and deletes the entry's icon and its menu.
-    void Discard(Entry& entry);
     void Apply(Entry& entry, const NOTIFYICONDATA& data);
     void Activated(const Key& key, int reason);
 

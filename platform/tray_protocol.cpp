@@ -42,10 +42,14 @@ TrayProtocol ProcessTrayProtocol() {
     return *Chosen();
 }
 
-std::optional<TrayProtocol> ChooseTrayProtocol() {
+std::optional<TrayProtocol> FoundTrayProtocol() {
     const StatusNotifierWatch& watch = SessionStatusNotifierWatch();
-    if (Chosen() || watch.HostPresent() || (watch.Settled() && XEmbedTrayPresent()))
-        return ProcessTrayProtocol();
+    if (Chosen())
+        return Chosen();
+    if (watch.HostPresent())
+        return TrayProtocol::StatusNotifierItem;
+    if (watch.Settled() && XEmbedTrayPresent())
+        return TrayProtocol::XEmbed;
     return std::nullopt;
 }
 

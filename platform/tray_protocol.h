@@ -22,18 +22,20 @@ enum class TrayProtocol {
 // the process: StatusNotifierItem when the session bus has a watcher that
 // declares and says that a host is registered, XEmbed otherwise (which on
 // Wayland means no notification area at all). Its check waits for the
-// watcher's answers, up to 25 s.
+// watcher's answers without a bound of its own (the bus's 25 s), and so does
+// each StatusNotifierItem icon that Qt shows: they are made only once the
+// watcher has just answered (StatusNotifierWatch::WhenWatcherAnswers).
 
 // Qt's protocol, chosen now if its first tray call was not made yet: by the
 // watch's last answers, which Qt's check should find again.
 TrayProtocol ProcessTrayProtocol();
 
-// Qt's protocol, chosen now when a notification area will show an icon: a
-// StatusNotifierItem host (SessionStatusNotifierWatch()), or an XEmbed tray
-// while the watcher, if any, has answered, so that Qt's check does not wait.
-// Otherwise Qt's first tray call is left for later, so that a notification
-// area that appears later is still used, and nothing is given.
-std::optional<TrayProtocol> ChooseTrayProtocol();
+// The protocol of a notification area that will show an icon now, without
+// making Qt's choice: Qt's once chosen; else StatusNotifierItem when a host is
+// there (SessionStatusNotifierWatch()), or XEmbed when an X11 tray is there
+// while the watcher, if any, has answered. Otherwise nothing, so that a
+// notification area that appears later is still used.
+std::optional<TrayProtocol> FoundTrayProtocol();
 
 // Whether Qt's tray icons go through the platform theme's own tray (LXQt's,
 // Plasma's), which shows StatusNotifierItems only, rather than through Qt's

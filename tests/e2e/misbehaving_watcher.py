@@ -12,8 +12,14 @@ end-to-end tests. Run with Debian's own python3, which has those modules.
     misbehaving_watcher.py kde       as KDE's, in its daemon kded6 (whose name
                                      it owns too): it says a host is registered
                                      from the start, whether one is or not
+    misbehaving_watcher.py cinnamon  as Cinnamon's xapp-sn-watcher: a host
+                                     leaving is announced only by
+                                     PropertiesChanged of the host property
     misbehaving_watcher.py host      a host: owns org.kde.StatusNotifierHost-PID
                                      and registers with the watcher
+    misbehaving_watcher.py nameless-host
+                                     a host that owns no name (Cinnamon's) and
+                                     registers with the watcher
 
 Each runs until it is stopped.
 """
@@ -38,8 +44,9 @@ DECLARED = f"""
 
 
 class Watcher(dbus.service.Object):
-    def __init__(self, bus, declares, forgets_hosts, claims_host=False):
+    def __init__(self, bus, declares, forgets_hosts, claims_host=False, by_properties=False):
         super().__init__(bus, WATCHER_PATH)
+        self.by_properties = by_properties
         self.bus = bus
         self.declares = declares
         self.forgets_hosts = forgets_hosts
@@ -65,7 +72,12 @@ class Watcher(dbus.service.Object):
             for host, owner in list(self.hosts.items()):
                 if name in (host, owner):
                     del self.hosts[host]
-                    self.StatusNotifierHostUnregistered()
+                    if self.by_properties:
+                        self.PropertiesChanged(
+                            WATCHER, {HOST_PROPERTY: dbus.Boolean(bool(self.hosts))}, []
+                        )
+                    else:
+                        self.StatusNotifierHostUnregistered()
 
     @dbus.service.method(WATCHER, in_signature="s", sender_keyword="sender")
     def RegisterStatusNotifierItem(self, service, sender=None):
@@ -101,6 +113,10 @@ class Watcher(dbus.service.Object):
             "ProtocolVersion": dbus.Int32(0),
         }
 
+    @dbus.service.signal(PROPERTIES, signature="sa{sv}as")
+    def PropertiesChanged(self, interface, changed, invalidated):
+        pass
+
     @dbus.service.method(PROPERTIES, in_signature="ss", out_signature="v")
     def Get(self, interface, name):
         return self.values()[name]
@@ -135,19 +151,23 @@ def main(kind):
         while True:
             signal.pause()
     keep = []
-    if kind == "host":
-        keep.append(dbus.service.BusName(f"org.kde.StatusNotifierHost-{os.getpid()}", bus))
-        bus.call_blocking(
-            WATCHER,
-            WATCHER_PATH,
-            WATCHER,
-            "RegisterStatusNotifierHost",
-            "s",
-            [f"org.kde.StatusNotifierHost-{os.getpid()}"],
-        )
+    if kind in ("host", "nameless-host"):
+        name = bus.get_unique_name()
+        if kind == "host":
+            name = f"org.kde.StatusNotifierHost-{os.getpid()}"
+            keep.append(dbus.service.BusName(name, bus))
+        bus.call_blocking(WATCHER, WATCHER_PATH, WATCHER, "RegisterStatusNotifierHost", "s", [name])
     else:
         kde = kind == "kde"
-        keep.append(Watcher(bus, declares=kind != "lying", forgets_hosts=not kde, claims_host=kde))
+        keep.append(
+            Watcher(
+                bus,
+                declares=kind != "lying",
+                forgets_hosts=not kde,
+                claims_host=kde,
+                by_properties=kind == "cinnamon",
+            )
+        )
         if kde:
             keep.append(dbus.service.BusName("org.kde.kded6", bus))
         if kind == "lying":

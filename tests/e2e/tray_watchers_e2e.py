@@ -13,7 +13,13 @@ that appears after a "SysTray" that found none, also where the watcher (as
 KDE's kded6) says from the start that one is there: the first "SysTray"
 minimises the window, the next one uses the host.
 30,000 ContextMenu calls: the program lives, shows at most one menu, and
-"Visualizza" gives the window back.
+"Visualizza" gives the window back. A host of Cinnamon's kind, whose loss the
+watcher tells only by PropertiesChanged: the hidden window is back within 2 s.
+A watcher stopped (SIGSTOP) before "SysTray", and 200 bus connections a second
+coming and going: the GUI thread answers a window manager's _NET_WM_PING
+within PING_BOUND s throughout, and the window is not hidden behind nothing.
+An accessibility bus that accepts and never answers: the window within 2 s,
+and SIGTERM ends the program with its files whole.
 
 Each scenario has its own X server, window manager and session bus, with the
 watcher and host of tests/e2e/misbehaving_watcher.py (python3-dbus) on it and
@@ -24,7 +30,12 @@ Usage: tray_watchers_e2e.py --cmake CMAKE --build-dir BUILD --out OUT
 Exit status: 0 passed, 1 failed, 77 skipped (tools missing, outside CI).
 """
 
+import os
+import signal
+import socket
+import subprocess
 import sys
+import threading
 import time
 from pathlib import Path
 
@@ -33,12 +44,16 @@ from harness import EndToEnd, main
 from layout import LIRA_CHOSEN, MAIN_MENU, ST_DISPLAY, TRAY_MENU
 from program import Kovra
 from screen import region_signature
-from x_desktop import TOOLS as X_TOOLS
+from x_desktop import TOOLS as X_TOOLS, ping_window
 
 # Debian's own python3, which has python3-dbus and python3-gi.
 SYSTEM_PYTHON = "/usr/bin/python3"
 WATCHER_SCRIPT = Path(__file__).resolve().parent / "misbehaving_watcher.py"
 FLOOD = 30000
+CHURN_SCRIPT = Path(__file__).resolve().parents[2] / "bench/bus_churn/churn.py"
+# The longest a _NET_WM_PING may wait for the GUI thread's answer: well above
+# a loaded machine's scheduling, far below a bus call's 25 s.
+PING_BOUND = 0.5
 
 
 class TrayWatchersTest(EndToEnd):
@@ -54,6 +69,10 @@ class TrayWatchersTest(EndToEnd):
             ("host-later", lambda: self.host_later("honest")),
             ("host-later-kde", lambda: self.host_later("kde")),
             ("flood", self.flood),
+            ("host-leaves-cinnamon", self.host_leaves_cinnamon),
+            ("stopped-watcher", self.stopped_watcher),
+            ("bus-churn", self.bus_churn),
+            ("hung-accessibility-bus", self.hung_accessibility_bus),
         ]
 
     # --- steps shared by the scenarios ----------------------------------------
@@ -133,6 +152,25 @@ class TrayWatchersTest(EndToEnd):
         self.check(
             took <= within,
             f"{what}: the hidden window is back within {within} s " f"({took:.2f} s)",
+        )
+
+    def worst_ping(self, kovra, seconds):
+        """The longest _NET_WM_PING round trip to the main window over the
+        next seconds, pinged every 0.1 s."""
+        worst = 0.0
+        until = time.monotonic() + seconds
+        while time.monotonic() < until:
+            took = ping_window(self.desktop.name, int(kovra.main["id"]), timeout=30)
+            worst = max(worst, 30.0 if took is None else took)
+            time.sleep(0.1)
+        return worst
+
+    def check_responsive(self, kovra, seconds, what):
+        worst = self.worst_ping(kovra, seconds)
+        self.check(
+            worst <= PING_BOUND,
+            f"{what}: the GUI thread answers every ping within {PING_BOUND} s "
+            f"(worst {worst * 1000:.0f} ms)",
         )
 
     # --- the scenarios --------------------------------------------------------
@@ -236,6 +274,85 @@ class TrayWatchersTest(EndToEnd):
         kovra.settle_main('the window back after "Visualizza"')
         self.check(True, '"Visualizza" gives the window back')
         self.shot("visualizza")
+
+    def host_leaves_cinnamon(self):
+        """A host that owns no name, whose loss the watcher announces only by
+        PropertiesChanged, as Cinnamon's xapp-sn-watcher does."""
+        self.desktop_with("cinnamon", host=False)
+        self.spawn("nameless-host", self.desktop.sni.host_registered)
+        kovra = self.start("leaves-cinnamon")
+        self.to_tray(kovra)
+        stopped = time.monotonic()
+        self.desktop.processes.stop("nameless-host")
+        self.check_back(kovra, stopped, 2.0, "the host leaves (Cinnamon's watcher)")
+        self.shot("back")
+
+    def stopped_watcher(self):
+        """The watcher stops (SIGSTOP) with a host registered, then "SysTray"."""
+        self.desktop_with("honest", host=True)
+        kovra = self.start("stopped-watcher")
+        watcher = self.desktop.processes.running["honest"]
+        os.kill(watcher.pid, signal.SIGSTOP)
+        try:
+            self.systray(kovra)
+            self.check_responsive(kovra, 3.0, "a stopped watcher")
+            state = self.state(kovra)
+            self.check(
+                self.desktop.viewable(kovra.main["id"]) or state == "Iconic",
+                f"the window is not hidden behind nothing ({state})",
+            )
+            self.shot("after-systray")
+        finally:
+            os.kill(watcher.pid, signal.SIGCONT)
+        kovra.check_running("the end of the scenario")
+
+    def bus_churn(self):
+        """200 bus connections a second come and go on the session bus."""
+        self.desktop_with("honest", host=True)
+        kovra = self.start("bus-churn")
+        churn = subprocess.Popen(
+            [SYSTEM_PYTHON, "-B", CHURN_SCRIPT, self.desktop.bus_address, "200", "4"],
+            stdout=subprocess.DEVNULL,
+        )
+        try:
+            self.check_responsive(kovra, 3.0, "200 bus connections a second")
+        finally:
+            churn.wait(timeout=30)
+        self.to_tray(kovra)
+        self.check(True, '"SysTray" still hides the window behind the icon')
+
+    def hung_accessibility_bus(self):
+        """AT_SPI_BUS_ADDRESS names a socket that accepts and never answers."""
+        self.new_desktop("x", tray=None)
+        path = self.area / f"hung-a11y-{os.getpid()}.socket"
+        path.unlink(missing_ok=True)
+        listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        listener.bind(str(path))
+        listener.listen(16)
+        accepted = []
+        threading.Thread(
+            target=lambda: accepted.extend(iter(listener.accept, None)), daemon=True
+        ).start()
+        try:
+            started = time.monotonic()
+            home = self.new_home("hung-a11y", LIRA_CHOSEN)
+            kovra = Kovra(self, self.desktop, home, AT_SPI_BUS_ADDRESS=f"unix:path={path}")
+            kovra.find_main()
+            took = time.monotonic() - started
+            self.check(took <= 2.0, f"the window appears within 2 s ({took:.2f} s)")
+            kovra.wait_activated()
+            settings = kovra.workdir / "money.vlt"
+            before = settings.read_bytes()
+            ended = time.monotonic()
+            kovra.process.send_signal(signal.SIGTERM)
+            status = kovra.wait_exit(timeout=10)
+            self.check(
+                status == 0 and time.monotonic() - ended <= 5,
+                f"SIGTERM ends the program (status {status}, " f"{time.monotonic() - ended:.2f} s)",
+            )
+            self.check(settings.read_bytes() == before, "money.vlt is whole")
+        finally:
+            listener.close()
 
 
 if __name__ == "__main__":

@@ -18,6 +18,7 @@ import shutil
 import socket
 import struct
 import tempfile
+import time
 
 from accessibility import TOOLS as ACCESSIBILITY_TOOLS, start_accessibility_bus
 from desktop import (
@@ -388,37 +389,92 @@ class XDesktop(Desktop):
         return path
 
 
-def _selection_owner(display, selection):
-    """The window owning an X selection (0: none), asked over the X protocol: no
-    X tool prints it. The server is local and runs without authorisation."""
-    number = display.lstrip(":").split(".")[0]
-    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as x:
-        x.settimeout(5)
-        x.connect(f"/tmp/.X11-unix/X{number}")
-        x.sendall(struct.pack("<BxHHHHxx", 0x6C, 11, 0, 0, 0))  # little-endian, no auth
+class _XConnection:
+    """A bare connection to the local X server over its protocol, for what no X
+    tool does. The server is local and runs without authorisation."""
 
-        def read(count):
-            data = b""
-            while len(data) < count:
-                chunk = x.recv(count - len(data))
-                if not chunk:
-                    raise Failure("the X server closed the connection")
-                data += chunk
-            return data
-
-        head = read(8)
+    def __init__(self, display):
+        number = display.lstrip(":").split(".")[0]
+        self.x = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.x.settimeout(5)
+        self.x.connect(f"/tmp/.X11-unix/X{number}")
+        self.x.sendall(struct.pack("<BxHHHHxx", 0x6C, 11, 0, 0, 0))  # little-endian, no auth
+        head = self.read(8)
         if head[0] != 1:
             raise Failure("the X server refused the connection")
-        read(struct.unpack_from("<H", head, 6)[0] * 4)  # the rest of the setup reply
-        name = selection.encode()
+        setup = self.read(struct.unpack_from("<H", head, 6)[0] * 4)
+        vendor, screens, formats = struct.unpack_from("<H2xBB", setup, 16)
+        self.root = struct.unpack_from("<I", setup, 32 + vendor + (-vendor % 4) + 8 * formats)[0]
+
+    def close(self):
+        self.x.close()
+
+    def read(self, count):
+        data = b""
+        while len(data) < count:
+            chunk = self.x.recv(count - len(data))
+            if not chunk:
+                raise Failure("the X server closed the connection")
+            data += chunk
+        return data
+
+    def atom(self, name, only_if_exists=False):
+        name = name.encode()
         pad = b"\0" * (-len(name) % 4)
-        # InternAtom with only-if-exists: an atom nobody made has no owner.
-        x.sendall(
-            struct.pack("<BBHHxx", 16, 1, 2 + (len(name) + len(pad)) // 4, len(name)) + name + pad
+        self.x.sendall(
+            struct.pack("<BBHHxx", 16, only_if_exists, 2 + (len(name) + len(pad)) // 4, len(name))
+            + name
+            + pad
         )
-        (atom,) = struct.unpack_from("<I", read(32), 8)
-        if atom == 0:
-            return 0
-        x.sendall(struct.pack("<BxHI", 23, 2, atom))  # GetSelectionOwner
-        (owner,) = struct.unpack_from("<I", read(32), 8)
-        return owner
+        return struct.unpack_from("<I", self.read(32), 8)[0]
+
+    def selection_owner(self, atom):
+        self.x.sendall(struct.pack("<BxHI", 23, 2, atom))  # GetSelectionOwner
+        return struct.unpack_from("<I", self.read(32), 8)[0]
+
+    def ping(self, window, timeout):
+        """Sends window a _NET_WM_PING and gives the seconds until its answer
+        comes back to the root window, as a window manager sees it; None
+        without one within timeout. The answer comes from the program's GUI
+        thread, so this is how long that thread takes to look at its events."""
+        protocols = self.atom("WM_PROTOCOLS")
+        ping = self.atom("_NET_WM_PING")
+        # ChangeWindowAttributes of the root: SubstructureNotify, which the
+        # answer is sent with.
+        self.x.sendall(struct.pack("<BxHIII", 2, 4, self.root, 0x800, 0x80000))
+        stamp = int(time.monotonic() * 1000) & 0xFFFFFFFF
+        event = struct.pack("<BBHII5I", 33, 32, 0, window, protocols, ping, stamp, window, 0, 0)
+        sent = time.monotonic()
+        self.x.sendall(struct.pack("<BBHII", 25, 0, 11, window, 0) + event)  # SendEvent
+        while time.monotonic() - sent < timeout:
+            self.x.settimeout(max(0.01, timeout - (time.monotonic() - sent)))
+            try:
+                packet = self.read(32)
+            except socket.timeout:
+                return None
+            if packet[0] & 0x7F == 33:
+                kind, first, second = struct.unpack_from("<III", packet, 8)
+                if kind == protocols and first == ping and second == stamp:
+                    return time.monotonic() - sent
+        return None
+
+
+def _selection_owner(display, selection):
+    """The window owning an X selection (0: none), asked over the X protocol: no
+    X tool prints it."""
+    x = _XConnection(display)
+    try:
+        atom = x.atom(selection, only_if_exists=True)
+        return x.selection_owner(atom) if atom else 0
+    finally:
+        x.close()
+
+
+def ping_window(display, window, timeout=5.0):
+    """How long the program of window takes to answer a _NET_WM_PING (seconds;
+    None without an answer within timeout)."""
+    x = _XConnection(display)
+    try:
+        return x.ping(window, timeout)
+    finally:
+        x.close()

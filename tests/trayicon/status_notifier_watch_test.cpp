@@ -4,10 +4,14 @@
 // session bus that the test starts.
 
 #include <QCoreApplication>
+#include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <memory>
 
 #include "platform/status_notifier_watch.h"
@@ -16,14 +20,30 @@ namespace kovra {
 namespace {
 
 // A watcher as far as the watch reads it: its introspection declares the host
-// property (QtDBus exports it), whose value is claimsHost.
+// property (QtDBus exports it), whose value is claimsHost; it answers each
+// question answerMs late.
 class FakeWatcher : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
     Q_PROPERTY(bool IsStatusNotifierHostRegistered READ IsStatusNotifierHostRegistered)
 public:
     explicit FakeWatcher(bool claimsHost) : claimsHost_(claimsHost) {}
-    bool IsStatusNotifierHostRegistered() const { return claimsHost_; }
+    bool IsStatusNotifierHostRegistered() const {
+        if (answerMs > 0)
+            QThread::msleep(answerMs);
+        return claimsHost_;
+    }
+    // Changes the value and, as Cinnamon's watcher does, announces it only
+    // through PropertiesChanged.
+    void Announce(const QDBusConnection& bus, bool claimsHost) {
+        claimsHost_ = claimsHost;
+        QDBusMessage changed = QDBusMessage::createSignal(
+            "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties", "PropertiesChanged");
+        changed << QString(kStatusNotifierWatcher)
+                << QVariantMap{{"IsStatusNotifierHostRegistered", claimsHost}} << QStringList();
+        QVERIFY(bus.send(changed));
+    }
+    int answerMs = 0;
 
 private:
     bool claimsHost_;
@@ -52,11 +72,14 @@ private:
 };
 
 // The watcher of a desktop: KDE's lives in kded6, which owns its own name too.
+// answering in thread, when given, as a daemon busy elsewhere does.
 struct Desktop {
-    Desktop(bool claimsHost, bool inKded) : watcher(claimsHost) {
+    Desktop(bool claimsHost, bool inKded, QThread* thread = nullptr) : watcher(claimsHost) {
         QStringList names{kStatusNotifierWatcher};
         if (inKded)
             names << "org.kde.kded6";
+        if (thread != nullptr)
+            watcher.moveToThread(thread);
         daemon = std::make_unique<Peer>(names);
         QVERIFY(daemon->Bus().registerObject("/StatusNotifierWatcher", &watcher,
                                              QDBusConnection::ExportAllProperties));
@@ -134,6 +157,66 @@ private slots:
         host.reset();
         QTRY_VERIFY(!watch.HostPresent());
         QCOMPARE(changed.count(), 2);
+    }
+
+    // Cinnamon's watcher tells the loss of its host only by PropertiesChanged:
+    // no signal, no host's name.
+    void hostLostByPropertiesChangedAlone() {
+        Desktop desktop(true, false);
+        StatusNotifierWatch watch(nullptr);
+        QTRY_VERIFY(watch.HostPresent());
+        desktop.watcher.Announce(desktop.daemon->Bus(), false);
+        QTRY_VERIFY_WITH_TIMEOUT(!watch.HostPresent(), 2000);
+        desktop.watcher.Announce(desktop.daemon->Bus(), true);
+        QTRY_VERIFY_WITH_TIMEOUT(watch.HostPresent(), 2000);
+    }
+
+    // A watcher that answers past the wait counts as none for now, and is
+    // asked again, so its late answer is not lost for good.
+    void lateWatcherIsAskedAgain() {
+        struct Busy : QThread {
+            ~Busy() override {
+                quit();
+                wait();
+            }
+        } busy;
+        busy.start();
+        Desktop desktop(true, false, &busy);
+        desktop.watcher.answerMs = 800;
+        StatusNotifierWatch watch(nullptr);
+        QTest::qWait(600);
+        QVERIFY(!watch.Settled());
+        QVERIFY(!watch.HostPresent());
+        QTRY_VERIFY_WITH_TIMEOUT(watch.HostPresent(), 5000);
+    }
+
+    // Other programs' connections coming and going must cost nothing: every
+    // rule this process asks the bus to deliver NameOwnerChanged by names a
+    // name or a namespace, never all of them (which brings every unique name).
+    // And a host's name is still seen.
+    void onlyNamedOwnerChangesAreAskedFor() {
+        Desktop desktop(true, true);
+        StatusNotifierWatch watch(nullptr);
+        QTRY_VERIFY(watch.Settled());
+        QDBusMessage rules =
+            QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                           "org.freedesktop.DBus.Debug.Stats", "GetAllMatchRules");
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(rules);
+        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        QMap<QString, QStringList> byConnection;
+        reply.arguments().value(0).value<QDBusArgument>() >> byConnection;
+        const QStringList ours = byConnection.value(QDBusConnection::sessionBus().baseService());
+        int ownerRules = 0;
+        for (const QString& rule : ours) {
+            if (!rule.contains("NameOwnerChanged"))
+                continue;
+            ++ownerRules;
+            QVERIFY2(rule.contains("arg0='") || rule.contains("arg0namespace='"), qPrintable(rule));
+        }
+        QVERIFY(ownerRules > 0);
+        QVERIFY(!watch.HostPresent());
+        auto host = Host();
+        QTRY_VERIFY(watch.HostPresent());
     }
 
 private:
