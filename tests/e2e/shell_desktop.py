@@ -84,7 +84,8 @@ class ShellDesktop(abc.ABC):
         every entry shows."""
         shot = None
         for popup in self.app_windows(pid):
-            if popup["kind"] != "popup" or popup["id"] in before or popup["x"] < 0:
+            # GTK also maps a small grab window off the screen.
+            if popup["kind"] != "popup" or popup["id"] in before or min(popup["x"], popup["y"]) < 0:
                 continue
             shot = shot or self.screenshot(self.workdir + "/menu-probe.png")
             entries = menu_in(shot, (popup["x"], popup["y"], popup["w"], popup["h"]))

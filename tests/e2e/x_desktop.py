@@ -31,6 +31,7 @@ from desktop import (
     start_session_bus,
     wait_for,
 )
+from shell_desktop import ShellDesktop
 from sni import SniBus
 
 TOOLS = [
@@ -478,3 +479,31 @@ def ping_window(display, window, timeout=5.0):
         return x.ping(window, timeout)
     finally:
         x.close()
+
+
+class SniTrayDesktop(XDesktop, ShellDesktop):
+    """The X desktop with the StatusNotifierItem host (gtk-sni-tray-standalone
+    with status-notifier-watcher) as its tray, started unless host is False;
+    the host shows its items in the screen's bottom right corner."""
+
+    def __init__(self, workdir, host=True):
+        super().__init__(workdir, tray="sni" if host else None)
+
+    def start_tray(self, kind="sni"):
+        super().start_tray(kind)
+
+    def kill_tray(self):
+        """SIGKILL to the host and its watcher, as a crash of the session's tray."""
+        for name in ("tray", "sni-watcher"):
+            self.processes.kill(name)
+        self.stop_tray()
+
+    def corner(self):
+        """Where the host shows the program's item: the screen's bottom right."""
+        return self.size[0] - 16, self.size[1] - 16
+
+    def host_menu(self, kovra):
+        pid = self.processes.running["tray"].pid
+        before = self.popup_ids(pid)
+        self.click(*self.corner(), "right")
+        return wait_for("the host's menu", lambda: self.menu_in_popups(pid, before))
