@@ -15,13 +15,15 @@ shell (host=False) openbox manages the windows until cinnamon replaces it.
 
 import os
 
-from desktop import wait_for
+from desktop import Failure, wait_for
 from shell_desktop import ShellDesktop, menu_in
 from x_desktop import TOOLS as X_TOOLS, XDesktop
 
 WATCHER = "/usr/libexec/xapps/sn-watcher/xapp-sn-watcher"
 TOOLS = X_TOOLS + ["cinnamon", WATCHER]
 PANEL_HEIGHT = 32
+# Right clicks on the item before its menu must show.
+MENU_CLICKS = 3
 # What cinnamon logs once it has started its panels and applets.
 STARTED = "to start"
 
@@ -81,9 +83,18 @@ class CinnamonDesktop(XDesktop, ShellDesktop):
 
     def host_menu(self, kovra):
         """A real right click on the middle of the bottom panel, where the one
-        applet shows the item: the item's menu pops up beside it."""
+        applet shows the item: the item's menu pops up beside it. The applet
+        takes no clicks for a moment after it has shown a new item; a user
+        who sees no menu clicks again."""
         x, y = self.size[0] // 2, self.size[1] - PANEL_HEIGHT // 2
-        self.click(x, y, "right")
         box = (max(0, x - 250), max(0, y - 300), 500, 300)
         shot = self.workdir + "/menu-probe.png"
-        return wait_for("the item's menu", lambda: menu_in(self.screenshot(shot), box))
+        for attempt in range(MENU_CLICKS):
+            self.click(x, y, "right")
+            try:
+                return wait_for(
+                    "the item's menu", lambda: menu_in(self.screenshot(shot), box), timeout=4
+                )
+            except Failure:
+                if attempt == MENU_CLICKS - 1:
+                    raise

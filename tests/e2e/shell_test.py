@@ -174,10 +174,13 @@ class ShellTest(EndToEnd):
         self.to_tray_sni(kovra, "item")
         self.kill_tray(kovra, self.HOST_GOES)
         desktop.start_tray()
-        wait_single("one item in the restarted host", lambda: self.count_items(kovra))
+        wait_single(
+            "one item of the program's in the restarted host",
+            lambda: len(desktop.sni.items_of(kovra.pid)),
+        )
         self.check(
-            len(desktop.sni.items_of(kovra.pid)) == 1,
-            "the host restarts: exactly one item, the program's",
+            self.count_items(kovra) == 1,
+            f"the host restarts: exactly one item, the program's ({desktop.sni.items()})",
         )
         self.check(self.shown(kovra), "the window stays shown when the host is back")
         self.shot("host-restarted")
