@@ -16,8 +16,9 @@ within a second; plasmashell restarts: exactly one item of the program's;
 plasmashell that starts after a "SysTray" which found no tray is used by the
 next "SysTray". With no watcher on the program's bus, Qt docks its icon by
 XEmbed into xembedsniproxy, which Plasma's tray shows; the tray's right click
-opens the program's own menu. Plasma's platform theme shows no XEmbed icon:
-under it, "SysTray" there minimises the window instead.
+opens the program's own menu, for a program without Plasma's platform
+theme; the theme shows no XEmbed icon: under it, "SysTray" there minimises
+the window instead (where the theme is installed: Plasma 6).
 
 Each scenario has its own X server, openbox, session bus, accessibility bus,
 kded6 and plasmashell; the program is started from its desktop entry and
@@ -51,7 +52,8 @@ class PlasmaTest(ShellTest):
     HOST_GOES = "plasmashell is killed"
 
     def own_scenarios(self):
-        return [("xembed", self.xembed)]
+        themed = [("xembed-theme", self.xembed_theme)] if glob.glob(PLATFORM_THEME) else []
+        return [("xembed", self.xembed)] + themed
 
     def kill_tray(self, kovra, what):
         """plasmashell dies; kded6 keeps its watcher, which still says a host
@@ -68,34 +70,44 @@ class PlasmaTest(ShellTest):
             f"only the host's bus name lost its owner ({hosts})",
         )
 
-    def xembed(self):
-        """The program sees no watcher on its bus while xembedsniproxy holds the
-        X tray. Without Plasma's platform theme, Qt docks its icon by XEmbed
-        into xembedsniproxy, which shows it in plasmashell's tray; a right
-        click on its button there reaches the icon and opens the program's own
-        menu, whose "Visualizza" and "Chiudi" work. Under the theme, which
-        shows no XEmbed icon, "SysTray" minimises the window."""
+    def xembed_desktop(self, name, current_desktop):
+        """Plasma with xembedsniproxy holding the X tray, and the program on a
+        session bus of its own, with no watcher on it, started with
+        current_desktop as its XDG_CURRENT_DESKTOP; the program, and the
+        proxy's process id."""
         desktop = self.new_desktop(PlasmaDesktop)
         proxy = desktop.start_xembed_proxy()
-        # A session bus of the program's own, with no watcher on it.
         directory = os.path.join(desktop.workdir, "program-bus")
         os.makedirs(directory, exist_ok=True)
         bus = start_session_bus(desktop.processes, directory, desktop.env)
-        kovra = self.start("xembed", DBUS_SESSION_BUS_ADDRESS=bus)
-        if glob.glob(PLATFORM_THEME):
-            kovra.open_menu(MAIN_MENU.index("SysTray"), MAIN_MENU)
-            wait_steady(
-                '"SysTray" under Plasma\'s theme to minimise the window, for good',
-                lambda: desktop.minimised(kovra),
-                True,
-            )
-            self.check(
-                not desktop.sni.items_of(proxy),
-                '"SysTray" under Plasma\'s platform theme with only an XEmbed tray: '
-                "minimised, no icon",
-            )
-            self.shot("minimised")
-            return
+        kovra = self.start(name, DBUS_SESSION_BUS_ADDRESS=bus, XDG_CURRENT_DESKTOP=current_desktop)
+        return kovra, proxy
+
+    def xembed_theme(self):
+        """Under Plasma's platform theme, which shows no XEmbed icon, "SysTray"
+        with only an XEmbed tray minimises the window."""
+        kovra, proxy = self.xembed_desktop("xembed-theme", PlasmaDesktop.CURRENT_DESKTOP)
+        kovra.open_menu(MAIN_MENU.index("SysTray"), MAIN_MENU)
+        wait_steady(
+            '"SysTray" under Plasma\'s theme to minimise the window, for good',
+            lambda: self.desktop.minimised(kovra),
+            True,
+        )
+        self.check(
+            not self.desktop.sni.items_of(proxy),
+            '"SysTray" under Plasma\'s platform theme with only an XEmbed tray: '
+            "minimised, no icon",
+        )
+        self.shot("minimised")
+
+    def xembed(self):
+        """A program without Plasma's platform theme (one of another desktop's
+        session, XDG_CURRENT_DESKTOP empty): Qt docks its icon by XEmbed into
+        xembedsniproxy, which shows it in plasmashell's tray; a right click on
+        its button there reaches the icon and opens the program's own menu,
+        whose "Visualizza" and "Chiudi" work."""
+        kovra, proxy = self.xembed_desktop("xembed", "")
+        desktop = self.desktop
         self.systray(kovra)
         item = desktop.sni.wait_item(proxy)
         wait_single("one item of xembedsniproxy", lambda: len(desktop.sni.items_of(proxy)))
