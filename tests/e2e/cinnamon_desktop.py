@@ -14,12 +14,28 @@ shell (host=False) openbox manages the windows until cinnamon replaces it.
 """
 
 import os
+import re
 
 from desktop import Failure, wait_for
 from shell_desktop import ShellDesktop, menu_in
 from x_desktop import TOOLS as X_TOOLS, XDesktop
 
-WATCHER = "/usr/libexec/xapps/sn-watcher/xapp-sn-watcher"
+# The watcher's D-Bus service, which names its program: Debian 12 and 13 keep
+# it in different folders.
+WATCHER_SERVICE = "/usr/share/dbus-1/services/org.x.StatusNotifierWatcher.service"
+
+
+def watcher_program():
+    """xapp-sn-watcher's program, or the service file that should name it."""
+    try:
+        with open(WATCHER_SERVICE) as service:
+            found = re.search(r"^Exec=(\S+)", service.read(), re.M)
+    except FileNotFoundError:
+        return WATCHER_SERVICE
+    return found.group(1) if found else WATCHER_SERVICE
+
+
+WATCHER = watcher_program()
 TOOLS = X_TOOLS + ["cinnamon", WATCHER]
 PANEL_HEIGHT = 32
 # Right clicks on the item before its menu must show.
