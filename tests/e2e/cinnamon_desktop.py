@@ -73,6 +73,9 @@ class CinnamonDesktop(XDesktop, ShellDesktop):
         self.env.update(
             GSETTINGS_BACKEND="keyfile",
             XDG_CURRENT_DESKTOP=self.CURRENT_DESKTOP,
+            # Cinnamon 6 asks the login manager otherwise, and stops without a
+            # session there.
+            XDG_SESSION_TYPE="x11",
             LIBGL_ALWAYS_SOFTWARE="1",
         )
         # Started as a session starts it: it follows the applet's coming and going.
@@ -91,6 +94,15 @@ class CinnamonDesktop(XDesktop, ShellDesktop):
             timeout=60,
         )
         wait_for("Cinnamon's xapp-status applet", self.sni.host_registered, timeout=30)
+
+    def restore(self, kovra):
+        """Brings the main window back as a task bar does, and clicks its title
+        bar, as a user does: after cinnamon has replaced the window manager, the
+        first click into a window it took over only focuses it."""
+        super().restore(kovra)
+        main = kovra.main
+        top = main["y"] - self.frame_extents(main["id"])[2] // 2
+        self.click(main["x"] + main["w"] // 2, top)
 
     def kill_tray(self):
         """Ends cinnamon as a crash does (SIGKILL); xapp-sn-watcher stays."""
