@@ -37,14 +37,15 @@ bus_pid=""
 programs=()
 stop_all() {
     for pid in "${programs[@]}" $bus_pid; do
-        kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
     done
     cleanup
 }
 trap stop_all EXIT
 
 dbus-daemon --session --nofork --nopidfile --address="unix:path=$work/bus" \
-    --print-address=1 >"$work/bus-address" &
+    --print-address=1 >"$work/bus-address" 2>"$work/bus.log" &
 bus_pid=$!
 for _ in $(seq 100); do
     [ -s "$work/bus-address" ] && break

@@ -5,16 +5,20 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 namespace kovra {
@@ -116,13 +120,51 @@ std::optional<QString> LauncherAddress() {
     return address->arguments().value(0).toString();
 }
 
+// The address the X server's root window publishes (AT_SPI_BUS, for programs
+// run as another user), which Qt on X11 connects to as well; empty for none.
+QString RootWindowAddress() {
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || x11 == nullptr ||
+        x11->connection() == nullptr)
+        return QString();
+    xcb_connection_t* connection = x11->connection();
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> atom(
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, 10, "AT_SPI_BUS"),
+                              nullptr),
+        &free);
+    if (screen == nullptr || !atom || atom->atom == XCB_ATOM_NONE)
+        return QString();
+    const std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> property(
+        xcb_get_property_reply(
+            connection,
+            xcb_get_property(connection, 0, screen->root, atom->atom, XCB_ATOM_STRING, 0, 1024),
+            nullptr),
+        &free);
+    if (!property)
+        return QString();
+    return QString::fromLatin1(static_cast<const char*>(xcb_get_property_value(property.get())),
+                               xcb_get_property_value_length(property.get()));
+}
+
+// Whether the buses Qt will connect to answer.
+bool AccessibilityBusesAnswer() {
+    const QString given = qEnvironmentVariable("AT_SPI_BUS_ADDRESS");
+    if (!given.isEmpty())
+        return BusAnswers(given);
+    if (QDBusConnection::sessionBus().isConnected()) {
+        const std::optional<QString> launched = LauncherAddress();
+        if (!launched || (!launched->isEmpty() && !BusAnswers(*launched)))
+            return false;
+    }
+    const QString published = RootWindowAddress();
+    return published.isEmpty() || BusAnswers(published);
+}
+
 }  // namespace
 
 void CheckAccessibilityBus() {
-    std::optional<QString> address = qEnvironmentVariable("AT_SPI_BUS_ADDRESS");
-    if (address->isEmpty() && QDBusConnection::sessionBus().isConnected())
-        address = LauncherAddress();
-    if (address && (address->isEmpty() || BusAnswers(*address)))
+    if (AccessibilityBusesAnswer())
         return;
     qputenv("AT_SPI_BUS_ADDRESS", kNoBus);
     std::fputs("kovra: the accessibility bus does not answer; accessibility is off for this run\n",

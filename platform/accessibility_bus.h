@@ -8,8 +8,9 @@
 
 namespace kovra {
 
-// Asks the accessibility bus Qt would connect to (AT_SPI_BUS_ADDRESS, else
-// the one the session bus's org.a11y.Bus names) whether it answers, waiting
+// Asks the accessibility buses Qt would connect to (AT_SPI_BUS_ADDRESS, else
+// the one the session bus's org.a11y.Bus names and the one the X server's root
+// window publishes) whether they answer, waiting
 // at most half a second for each answer. When one does
 // not come, Qt's accessibility is kept off for this run (it is given an
 // address that fails at once) and stderr says so. Call once the application

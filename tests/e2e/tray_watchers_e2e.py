@@ -304,6 +304,15 @@ class TrayWatchersTest(EndToEnd):
             self.shot("after-systray")
         finally:
             os.kill(watcher.pid, signal.SIGCONT)
+        # The watcher answers again: it is not taken for none for good, and
+        # the icon that waited for it registers.
+        resumed = time.monotonic()
+        item = self.desktop.sni.wait_item(kovra.pid)
+        self.check(
+            True,
+            f"the watcher resumed, the icon registers ({item}, "
+            f"{time.monotonic() - resumed:.2f} s)",
+        )
         kovra.check_running("the end of the scenario")
 
     def bus_churn(self):
@@ -319,7 +328,6 @@ class TrayWatchersTest(EndToEnd):
         finally:
             churn.wait(timeout=30)
         self.to_tray(kovra)
-        self.check(True, '"SysTray" still hides the window behind the icon')
 
     def hung_accessibility_bus(self):
         """AT_SPI_BUS_ADDRESS names a socket that accepts and never answers."""

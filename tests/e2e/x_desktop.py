@@ -440,9 +440,9 @@ class _XConnection:
         thread, so this is how long that thread takes to look at its events."""
         protocols = self.atom("WM_PROTOCOLS")
         ping = self.atom("_NET_WM_PING")
-        # ChangeWindowAttributes of the root: SubstructureNotify, which the
-        # answer is sent with.
-        self.x.sendall(struct.pack("<BxHIII", 2, 4, self.root, 0x800, 0x80000))
+        # ChangeWindowAttributes of the root: StructureNotify (Qt sends the
+        # answer with it) and SubstructureNotify (as other toolkits do).
+        self.x.sendall(struct.pack("<BxHIII", 2, 4, self.root, 0x800, 0x20000 | 0x80000))
         stamp = int(time.monotonic() * 1000) & 0xFFFFFFFF
         event = struct.pack("<BBHII5I", 33, 32, 0, window, protocols, ping, stamp, window, 0, 0)
         sent = time.monotonic()
