@@ -66,22 +66,26 @@ class CinnamonDesktop(XDesktop, ShellDesktop):
 
     def __init__(self, workdir, host=True):
         super().__init__(workdir, tray=None)
-        folder = os.path.join(self.env["XDG_CONFIG_HOME"], "glib-2.0", "settings")
-        os.makedirs(folder, exist_ok=True)
-        with open(os.path.join(folder, "keyfile"), "w") as f:
-            f.write(SETTINGS)
-        self.env.update(
-            GSETTINGS_BACKEND="keyfile",
-            XDG_CURRENT_DESKTOP=self.CURRENT_DESKTOP,
-            # Cinnamon 6 asks the login manager otherwise, and stops without a
-            # session there.
-            XDG_SESSION_TYPE="x11",
-            LIBGL_ALWAYS_SOFTWARE="1",
-        )
-        # Started as a session starts it: it follows the applet's coming and going.
-        self.processes.spawn("sn-watcher", [WATCHER], self.env)
-        if host:
-            self.start_tray()
+        try:
+            folder = os.path.join(self.env["XDG_CONFIG_HOME"], "glib-2.0", "settings")
+            os.makedirs(folder, exist_ok=True)
+            with open(os.path.join(folder, "keyfile"), "w") as f:
+                f.write(SETTINGS)
+            self.env.update(
+                GSETTINGS_BACKEND="keyfile",
+                XDG_CURRENT_DESKTOP=self.CURRENT_DESKTOP,
+                # Cinnamon 6 asks the login manager otherwise, and stops without a
+                # session there.
+                XDG_SESSION_TYPE="x11",
+                LIBGL_ALWAYS_SOFTWARE="1",
+            )
+            # Started as a session starts it: it follows the applet's coming and going.
+            self.processes.spawn("sn-watcher", [WATCHER], self.env)
+            if host:
+                self.start_tray()
+        except BaseException:
+            self.stop()
+            raise
 
     def start_tray(self):
         """Starts cinnamon (again), in place of the window manager there is,

@@ -40,13 +40,17 @@ class MateDesktop(XDesktop, ShellDesktop):
 
     def __init__(self, workdir, host=True):
         super().__init__(workdir, tray=None)
-        folder = os.path.join(self.env["XDG_CONFIG_HOME"], "glib-2.0", "settings")
-        os.makedirs(folder, exist_ok=True)
-        with open(os.path.join(folder, "keyfile"), "w") as f:
-            f.write(SETTINGS)
-        self.env.update(GSETTINGS_BACKEND="keyfile", XDG_CURRENT_DESKTOP=self.CURRENT_DESKTOP)
-        if host:
-            self.start_tray()
+        try:
+            folder = os.path.join(self.env["XDG_CONFIG_HOME"], "glib-2.0", "settings")
+            os.makedirs(folder, exist_ok=True)
+            with open(os.path.join(folder, "keyfile"), "w") as f:
+                f.write(SETTINGS)
+            self.env.update(GSETTINGS_BACKEND="keyfile", XDG_CURRENT_DESKTOP=self.CURRENT_DESKTOP)
+            if host:
+                self.start_tray()
+        except BaseException:
+            self.stop()
+            raise
 
     def start_tray(self):
         """Starts the panel (again) and waits until its applet hosts items."""
