@@ -84,8 +84,10 @@ QtDesktopShell::QtDesktopShell() {
 }
 
 QtDesktopShell::~QtDesktopShell() {
-    for (auto& [key, entry] : icons_)
+    for (auto& [key, entry] : icons_) {
         delete entry.icon.data();
+        delete entry.menu.data();
+    }
     delete watches_.data();
 }
 
@@ -174,11 +176,18 @@ void QtDesktopShell::RegisterAgain() {
         if (!answered)
             return;
         // Hiding drops the item and its bus connection; showing registers it
-        // anew, so the host lists it exactly once.
+        // anew, so the host lists it exactly once. It gets a new copy of its
+        // menu and a new picture first: a platform theme's tray (LXQt's)
+        // exports the platform menu that Qt keeps for a menu again before its
+        // last exporter is gone, as an empty menu, and sends no picture that
+        // it sent before, by the picture's cache key, though the new item has
+        // none.
         for (auto& [key, entry] : icons_) {
             if (entry.icon.isNull())
                 continue;
             entry.icon->hide();
+            GiveMenu(key, entry);
+            entry.icon->setIcon(IconPicture(entry.picture));
             entry.icon->show();
         }
         ConfirmShown();
@@ -219,7 +228,7 @@ void QtDesktopShell::Show(const Key& key) {
         return;
     Entry& entry = found->second;
     // Decided before the first icon exists, as Qt decides then.
-    const TrayProtocol protocol = Protocol();
+    Protocol();
     // The application object owns the icons, so none outlives it.
     auto* icon = new QSystemTrayIcon(QCoreApplication::instance());
     entry.icon = icon;
@@ -227,11 +236,9 @@ void QtDesktopShell::Show(const Key& key) {
     QObject::connect(
         icon, &QSystemTrayIcon::activated, icon,
         [this, key](QSystemTrayIcon::ActivationReason reason) { Activated(key, reason); });
-    icon->setIcon(entry.picture);
+    icon->setIcon(IconPicture(entry.picture));
     icon->setToolTip(entry.tip);
-    if (const auto menu = menus_.find(key);
-        menu != menus_.end() && protocol == TrayProtocol::StatusNotifierItem)
-        icon->setContextMenu(menu->second.data());
+    GiveMenu(key, entry);
     icon->show();
     ConfirmShown();
 }
@@ -290,6 +297,7 @@ bool QtDesktopShell::NotifyIcon(DWORD message, const NOTIFYICONDATA& data) {
                 return false;
             QSystemTrayIcon* icon = found->second.icon.data();
             const bool waiting = found->second.waiting;
+            delete found->second.menu.data();
             icons_.erase(found);
             if (waiting)
                 return true;
@@ -308,9 +316,9 @@ void QtDesktopShell::Apply(Entry& entry, const NOTIFYICONDATA& data) {
     if (data.uFlags & NIF_MESSAGE)
         entry.callbackMessage = data.uCallbackMessage;
     if (data.uFlags & NIF_ICON) {
-        entry.picture = IconPicture(data.hIcon);
+        entry.picture = data.hIcon;
         if (!entry.icon.isNull())
-            entry.icon->setIcon(entry.picture);
+            entry.icon->setIcon(IconPicture(entry.picture));
     }
     if (data.uFlags & NIF_TIP) {
         const auto length = static_cast<qsizetype>(strnlen(data.szTip, sizeof data.szTip));
@@ -336,9 +344,25 @@ void QtDesktopShell::SetIconMenu(HWND window, UINT id, QMenu* menu) {
         menus_[key] = menu;
     }
     const auto found = icons_.find(key);
-    if (found != icons_.end() && !found->second.icon.isNull() &&
-        KnownProtocol() == TrayProtocol::StatusNotifierItem)
-        found->second.icon->setContextMenu(menu);
+    if (found != icons_.end() && !found->second.icon.isNull())
+        GiveMenu(key, found->second);
+}
+
+void QtDesktopShell::GiveMenu(const Key& key, Entry& entry) {
+    // Only a StatusNotifierItem host draws the menu; on an XEmbed tray Qt would
+    // pop it up beside the program's own. Qt gets a menu of its own holding the
+    // given menu's items, a new one each time: the platform menu that Qt makes
+    // for a menu lives as long as the menu, and with it whatever a platform
+    // theme tied to it. The old copy goes once Qt holds the new one.
+    const QPointer<QMenu> old = std::exchange(entry.menu, nullptr);
+    const auto menu = menus_.find(key);
+    if (menu != menus_.end() && !menu->second.isNull() &&
+        KnownProtocol() == TrayProtocol::StatusNotifierItem) {
+        entry.menu = new QMenu;
+        entry.menu->addActions(menu->second->actions());
+    }
+    entry.icon->setContextMenu(entry.menu.data());
+    delete old.data();
 }
 
 bool QtDesktopShell::NotificationAreaAvailable() {
@@ -346,9 +370,11 @@ bool QtDesktopShell::NotificationAreaAvailable() {
         KnownProtocol() ? KnownProtocol() : FoundTrayProtocol();
     if (!protocol || unseen_)
         return false;
-    return *protocol == TrayProtocol::StatusNotifierItem
-               ? SessionStatusNotifierWatch().HostPresent()
-               : XEmbedTrayPresent();
+    if (*protocol == TrayProtocol::StatusNotifierItem)
+        return SessionStatusNotifierWatch().HostPresent();
+    // A platform theme's tray (Plasma's) shows no XEmbed icon, whatever tray the
+    // X screen has.
+    return XEmbedTrayPresent() && !PlatformThemeTray();
 }
 
 POINT QtDesktopShell::CursorPos() {

@@ -116,8 +116,11 @@ private:
         // Added, and not yet given to Qt: the watcher's answer is awaited.
         bool waiting = true;
         QPointer<QSystemTrayIcon> icon;
+        // Qt's copy of the icon's menu (GiveMenu).
+        QPointer<QMenu> menu;
         UINT callbackMessage = 0;
-        QIcon picture;
+        // The picture's handle: each icon shown gets a picture made anew.
+        HICON picture = 0;
         QString tip;
     };
     // The protocol when it is known: given, or Qt's once it was chosen.
@@ -140,6 +143,9 @@ private:
     // Checks from now on, for a while, that the icons are really shown.
     void ConfirmShown();
     void CheckShown();
+    // Gives the entry's icon a new copy of the menu set for key, where the
+    // protocol's hosts draw it, or no menu.
+    void GiveMenu(const Key& key, Entry& entry);
     void Apply(Entry& entry, const NOTIFYICONDATA& data);
     void Activated(const Key& key, int reason);
 

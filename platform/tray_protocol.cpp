@@ -4,6 +4,7 @@
 #include <xcb/xcb.h>
 
 #include <QGuiApplication>
+#include <QMenu>
 #include <QSystemTrayIcon>
 #include <cstdlib>
 #include <memory>
@@ -50,6 +51,20 @@ std::optional<TrayProtocol> FoundTrayProtocol() {
     if (watch.Settled() && XEmbedTrayPresent())
         return TrayProtocol::XEmbed;
     return std::nullopt;
+}
+
+bool PlatformThemeTray() {
+    // Qt asks a platform tray for the platform menu of an icon's menu, even
+    // while the icon is not shown; its own XEmbed icons need none. A probe icon
+    // and menu tell, without showing anything.
+    static const bool themeTray = [] {
+        QSystemTrayIcon probe;
+        QMenu menu;
+        const QPlatformMenu* before = menu.platformMenu();
+        probe.setContextMenu(&menu);
+        return menu.platformMenu() != before;
+    }();
+    return themeTray;
 }
 
 bool XEmbedTrayPresent() {

@@ -37,6 +37,12 @@ TrayProtocol ProcessTrayProtocol();
 // notification area that appears later is still used.
 std::optional<TrayProtocol> FoundTrayProtocol();
 
+// Whether Qt's tray icons go through the platform theme's own tray (LXQt's,
+// Plasma's), which shows StatusNotifierItems only, rather than through Qt's
+// XEmbed icons. Asked once Qt's protocol is chosen; the answer holds for the
+// process.
+bool PlatformThemeTray();
+
 // Whether an X11 notification area (the owner of the tray selection of the X
 // screen) is there now; false off X11.
 bool XEmbedTrayPresent();

@@ -260,6 +260,10 @@ def start_session_bus(processes, directory, env, user=None, name="dbus-daemon"):
     return address
 
 
+# The pointer's buttons, by the names every desktop's click() takes, as X
+# numbers them.
+BUTTONS = {"left": 1, "middle": 2, "right": 3}
+
 # Motion events on the way to a click, and small ones on its target as the
 # hand comes to rest there; the pause between two of them, in seconds.
 HAND_STEPS = 4

@@ -519,7 +519,7 @@ class DesktopCitizenTest(EndToEnd):
         if key:
             self.keys(kovra.main, key)
         else:
-            self.desktop.click(*centre(display.extents), button=3)
+            self.desktop.click(*centre(display.extents), "right")
         popup = kovra.wait_window(f"the context menu of {what}", "popup")
         box = inset((popup["x"], popup["y"], popup["w"], popup["h"]))
         said = None

@@ -25,6 +25,8 @@ import time
 
 from accessibility import Application, start_accessibility_bus
 from desktop import Failure, run_tool, start_session_bus, wait_for, wait_steady
+from layout import TITLE, TRAY_MENU
+from shell_desktop import ShellDesktop
 from sni import SniBus
 from x_desktop import XDesktop
 
@@ -61,12 +63,15 @@ _SYSTEM_BUS_CONFIG = """<!DOCTYPE busconfig
 """
 
 
-class GnomeShell:
+class GnomeShell(ShellDesktop):
     """The shell and what it serves, whatever its display server: its private
     buses and settings, its start, death and overview, the extension's watcher,
     and its own interface over AT-SPI. A desktop class mixes it in, sets
     self.env (with the display) and self.workdir, then calls
-    _start_shell_session()."""
+    _start_shell_session(). The extension is the host of its tray: off at
+    start with host=False."""
+
+    CURRENT_DESKTOP = "GNOME"
 
     # How the desktop runs the shell, after SHELL.
     SHELL_ARGS = ["--x11", "--sm-disable"]
@@ -181,6 +186,36 @@ class GnomeShell:
         """SIGKILL to the shell, as a crash ends it."""
         self.processes.kill(SHELL)
 
+    def start_tray(self):
+        """The shell started again after kill_tray(), or else the extension
+        turned on in the running shell."""
+        if self.processes.running[SHELL].poll() is None:
+            self.enable_extension()
+        else:
+            self.start_shell()
+
+    def host_menu(self, kovra):
+        """A real right click on the item's button in the top bar, which the
+        shell names after the item's title: the shell draws the item's menu,
+        read over AT-SPI."""
+        button = wait_for(
+            "the item's button in the top bar",
+            lambda: self.find_accessibles([TITLE], "menu"),
+            timeout=15,
+            interval=0.3,
+        )[TITLE]
+        self.click(button["x"] + button["w"] // 2, button["y"] + button["h"] // 2, "right")
+
+        def entries():
+            found = self.find_accessibles(TRAY_MENU, "menu item")
+            return found if len(found) == len(TRAY_MENU) else None
+
+        found = wait_for("the shell's menu of the item", entries, timeout=15, interval=0.3)
+        return {
+            name: (entry["x"] + entry["w"] // 2, entry["y"] + entry["h"] // 2)
+            for name, entry in sorted(found.items(), key=lambda named: named[1]["y"])
+        }
+
     def enable_extension(self):
         """Turns the extension on in the running shell, as the Extensions
         program does, and waits for its watcher."""
@@ -238,8 +273,10 @@ def label_of(item):
 class GnomeDesktop(GnomeShell, XDesktop):
     """GNOME Shell as the window manager and compositor of an Xvfb."""
 
-    def __init__(self, workdir, size=(1280, 800), extension=True):
-        self.extension = extension
+    REST_BEFORE_PRESS = 0.2
+
+    def __init__(self, workdir, size=(1280, 800), host=True):
+        self.extension = host
         self.shell_started = None
         super().__init__(workdir, size=size, tray=None)
 
@@ -247,10 +284,3 @@ class GnomeDesktop(GnomeShell, XDesktop):
         self.name = self._start_server()
         self.env = self._session_env(os.path.join(self.workdir, "home"), DISPLAY=self.name)
         self._start_shell_session()
-
-    def click(self, x, y, button=1, count=1):
-        """As a hand clicks: the pointer comes to rest on the place, then the
-        press. The shell's compositor may drop a press that comes with the
-        motion that brought the pointer there."""
-        self.tool(["xdotool", "mousemove", x, y, "sleep", "0.2"])
-        self.tool(["xdotool", "click", "--repeat", count, "--delay", 100, button])

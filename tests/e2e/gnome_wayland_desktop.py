@@ -21,12 +21,13 @@ import time
 
 from desktop import Desktop, Failure, wait_for
 from gnome_desktop import SHELL, SHELL_OBJECT, GnomeShell
+from layout import CAPTION
 
 TOOLS = [SHELL, "dbus-daemon"]
 HERE = os.path.dirname(os.path.abspath(__file__))
 REMOTE_DESKTOP = "org.gnome.Mutter.RemoteDesktop"
-# Linux input event codes of the pointer's buttons, by their X numbers.
-BUTTONS = {1: 0x110, 2: 0x112, 3: 0x111}
+# Linux input event codes of the pointer's buttons.
+BUTTON_CODES = {"left": 0x110, "middle": 0x112, "right": 0x111}
 # Seconds between the presses and releases of keys.
 KEY_PAUSE = 0.03
 # X keysyms of the named keys and modifiers the tests press (as xdotool names
@@ -63,10 +64,10 @@ class GnomeWaylandDesktop(GnomeShell, Desktop):
     SHELL_ARGS = ["--headless", "--wayland", "--no-x11", "--wayland-display=wayland-kovra"]
     HELPER_EXTENSIONS = [os.path.join(HERE, "unsafe-mode@kovra-e2e")]
 
-    def __init__(self, workdir, size=(1280, 800), extension=True):
+    def __init__(self, workdir, size=(1280, 800), host=True):
         super().__init__(workdir)
         self.size = size
-        self.extension = extension
+        self.extension = host
         self.shell_started = None
         self.runtime = None
         self.accessibility = None  # the accessibility bus's address
@@ -113,6 +114,13 @@ class GnomeWaylandDesktop(GnomeShell, Desktop):
         """The tray's end. The shell is every program's display here, so it is
         not killed: the extension is turned off, its watcher and host go."""
         self.disable_extension()
+
+    def start_tray(self):
+        self.enable_extension()
+
+    def minimised(self, kovra):
+        window = kovra.window(CAPTION)
+        return window is not None and window["minimized"]
 
     def _eval(self, code, timeout):
         return self.sni.bus.call(
@@ -195,13 +203,13 @@ class GnomeWaylandDesktop(GnomeShell, Desktop):
         )
         self.position = (x, y)
 
-    def click(self, x, y, button=1):
+    def click(self, x, y, button="left"):
         """Moves the pointer to x, y as a hand does (hand_path), lets it rest
         there, and clicks."""
         self.glide(x, y)
         wait_for("the pointer at its place", lambda: self.pointer() == [x, y], timeout=5)
-        self._remote("NotifyPointerButton", "ib", BUTTONS[button], True)
-        self._remote("NotifyPointerButton", "ib", BUTTONS[button], False)
+        self._remote("NotifyPointerButton", "ib", BUTTON_CODES[button], True)
+        self._remote("NotifyPointerButton", "ib", BUTTON_CODES[button], False)
 
     def pointer(self):
         return self.eval("global.get_pointer().slice(0, 2)")

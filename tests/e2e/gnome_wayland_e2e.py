@@ -31,7 +31,6 @@ import sys
 from gnome_wayland_desktop import TOOLS as WAYLAND_TOOLS, GnomeWaylandDesktop
 from gnome_x11_e2e import GnomeX11Test
 from harness import main
-from layout import CAPTION
 
 
 class GnomeWaylandTest(GnomeX11Test):
@@ -40,23 +39,11 @@ class GnomeWaylandTest(GnomeX11Test):
     DESKTOP = GnomeWaylandDesktop
     HOST_GOES = "the extension is turned off"
 
-    def start(self, name):
-        kovra = super().start(name)
+    def start(self, name, **extra_env):
+        """The program, which the shell itself places and focuses."""
+        kovra = self.start_program(name, **extra_env)
         self.check(kovra.main["focused"], "the new main window has the keyboard focus")
         return kovra
-
-    def place_main(self, kovra):
-        """The shell places and focuses a new window itself, and the window
-        keeps its place while the extension comes and goes."""
-        kovra.find_main()
-
-    def restart_host(self, desktop):
-        desktop.enable_extension()
-        return "the extension turned on again"
-
-    def minimised(self, kovra):
-        window = kovra.window(CAPTION)
-        return window is not None and window["minimized"]
 
 
 if __name__ == "__main__":

@@ -334,7 +334,7 @@ class DesktopTest(EndToEnd):
             "the hidden window has left the window manager's client list",
         )
         icon = self.desktop.info(icons[0])
-        self.desktop.click(icon["x"] + icon["w"] // 2, icon["y"] + icon["h"] // 2, 3)
+        self.desktop.click(icon["x"] + icon["w"] // 2, icon["y"] + icon["h"] // 2, "right")
         popup = kovra.wait_window("the tray menu", "popup")
         self.shot(f"tray-menu-{round_}")
         return popup

@@ -18,10 +18,10 @@ They are found as plasmashell's pop-up windows on the X server instead.
 
 import os
 import shutil
-import time
 
-from accessibility import Application
 from desktop import wait_for
+from layout import TITLE
+from shell_desktop import ShellDesktop
 from x_desktop import TOOLS as X_TOOLS, XDesktop
 
 # Plasma 6's daemon, or Plasma 5's (Debian 12) where that is what is installed.
@@ -29,10 +29,14 @@ KDED = "kded6" if shutil.which("kded6") or not shutil.which("kded5") else "kded5
 TOOLS = X_TOOLS + [KDED, "plasmashell", "xembedsniproxy"]
 
 
-class PlasmaDesktop(XDesktop):
-    """The X desktop with kded (KDED) and, unless shell is False, plasmashell."""
+class PlasmaDesktop(XDesktop, ShellDesktop):
+    """The X desktop with kded (KDED) and, unless host is False, plasmashell."""
 
-    def __init__(self, workdir, shell=True):
+    CURRENT_DESKTOP = "KDE"
+    # plasmashell registers items of its own.
+    SHELL_ITEMS = True
+
+    def __init__(self, workdir, host=True):
         super().__init__(workdir, tray=None)
         home = self.env["HOME"]
         self.env.update(
@@ -51,7 +55,7 @@ class PlasmaDesktop(XDesktop):
             self.sni.watcher_present,
             timeout=30,
         )
-        if shell:
+        if host:
             self.start_tray()
 
     def start_tray(self, kind=None):
@@ -76,34 +80,12 @@ class PlasmaDesktop(XDesktop):
         self.processes.kill("plasmashell")
         self.processes.stop("plasmashell")
 
-    def right_click_tray_button(self, name):
-        """A real right click on the middle of the tray's button named name (an
-        item's title), once the button has kept its place for a moment: the
-        panel slides in at start, and the tray moves its buttons aside for a
-        new item."""
-        shell = Application(self.accessibility, "plasmashell")
-
-        def place():
-            found = [
-                node.extents
-                for tree in shell.windows(showing=True) or []
-                for node in tree
-                if node.role == "push button"
-                and node.name == name
-                and node.extents
-                and node.extents[2] > 0
-            ]
-            return found[0] if len(found) == 1 else None
-
-        def steady():
-            first = place()
-            time.sleep(0.3)
-            return first if first is not None and place() == first else None
-
-        x, y, w, h = wait_for(f'the button "{name}" in Plasma\'s tray', steady, timeout=15)
-        self.click(x + w // 2, y + h // 2, 3)
-
-    def shell_popups(self):
-        """plasmashell's pop-up windows (menus) that show, as app_windows gives them."""
+    def host_menu(self, kovra):
+        """A real right click on the program's button in the tray, found by its
+        accessible name (the item's title): plasmashell pops up the item's menu."""
         pid = self.processes.running["plasmashell"].pid
-        return [window for window in self.app_windows(pid) if window["kind"] == "popup"]
+        before = self.popup_ids(pid)
+        self.right_click_button("plasmashell", TITLE)
+        return wait_for(
+            "plasmashell's menu of the item", lambda: self.menu_in_popups(pid, before), interval=0.2
+        )

@@ -8,7 +8,8 @@ back a normal, raised, active window after the user minimised it and after
 "SysTray" found no tray; the window comes back when the tray dies, and one icon
 docks when it returns. On a StatusNotifierItem host (gtk-sni-tray-standalone,
 with status-notifier-watcher) the item carries its menu over D-Bus, the host
-draws it, and its entries work with a dialog open and after the host restarts.
+draws it, and its entries work with a dialog open and after the host restarts;
+there also the shared scenarios of shell_test.py run (SniTrayDesktop).
 
 Each scenario has its own X server, window manager, tray host and working
 directory; the program is started from its desktop entry, driven with the real
@@ -40,14 +41,17 @@ from layout import (
 )
 from shell_test import ShellTest
 from sni import BusMonitor
-from x_desktop import TOOLS as X_TOOLS, TRAY_TOOLS
+from x_desktop import TOOLS as X_TOOLS, TRAY_TOOLS, SniTrayDesktop
 
 
 class TrayTest(ShellTest):
     NAME = "tray-x11"
     TOOLS = X_TOOLS + TRAY_TOOLS["xembed"] + TRAY_TOOLS["sni"] + ["convert", "tesseract"]
+    # The shared scenarios run on the StatusNotifierItem host.
+    DESKTOP = SniTrayDesktop
+    HOST_GOES = "the SNI host is killed"
 
-    def scenarios(self):
+    def own_scenarios(self):
         return [
             ("about", self.about_open),
             ("table", self.table_open),
@@ -70,7 +74,7 @@ class TrayTest(ShellTest):
         icons = self.desktop.tray_icons()
         self.require(len(icons) == 1, f"one icon in the tray (found {len(icons)})")
         icon = self.desktop.info(icons[0])
-        self.desktop.click(icon["x"] + icon["w"] // 2, icon["y"] + icon["h"] // 2, 3)
+        self.desktop.click(icon["x"] + icon["w"] // 2, icon["y"] + icon["h"] // 2, "right")
         popup = kovra.wait_window("the icon's menu", "popup")
         self.shot(step)
         wait_steady(
@@ -279,21 +283,17 @@ class TrayTest(ShellTest):
     def sni(self):
         """The item on a StatusNotifierItem host, its menu drawn by the host or
         asked for by ContextMenu, the host restarting, the table open."""
-        desktop = self.new_desktop("x", tray="sni")
+        desktop = self.new_desktop(SniTrayDesktop)
         kovra = self.start("sni")
         settings = snapshot(kovra.workdir / "money.vlt")
         self.check(desktop.sni.items() == [], 'no item before "SysTray"')
         self.systray(kovra)
         item = self.check_one_item(desktop.sni, kovra, "sni-icon")
         self.sni_clicks_do_nothing(kovra, item)
-        self.host_menu(kovra)
+        self.sni_host_menu(kovra)
         self.sni_context_menu(kovra, item)
-        item = self.host_restarts(kovra)
+        item = self.sni_host_restarts(kovra)
         self.sni_chiudi_over_table(kovra, item, settings)
-
-    def sni_corner(self):
-        """Where the StatusNotifierItem host shows the icon: the screen's bottom right."""
-        return self.desktop.size[0] - 16, self.desktop.size[1] - 16
 
     def sni_clicks_do_nothing(self, kovra, item):
         """Left and middle clicks do nothing."""
@@ -305,30 +305,16 @@ class TrayTest(ShellTest):
             "Activate and SecondaryActivate leave the window hidden, no menu",
         )
 
-    def host_menu(self, kovra):
+    def sni_host_menu(self, kovra):
         """A real right click: the host draws the item's menu; the program opens
         none. A click on the drawn "Visualizza" entry gives the window back."""
         desktop = self.desktop
-        tray = desktop.processes.running["tray"]
         with BusMonitor(
             desktop.bus_address,
             "interface='com.canonical.dbusmenu'",
             "interface='org.kde.StatusNotifierItem'",
         ) as monitor:
-            desktop.click(*self.sni_corner(), 3)
-            # GTK also maps a small grab window off the screen.
-            menu = wait_for(
-                "the host's menu",
-                lambda: [
-                    w
-                    for w in desktop.app_windows(tray.pid)
-                    if w["kind"] == "popup" and w["x"] >= 0 and w["y"] >= 0
-                ],
-            )[0]
-            entries = wait_for(
-                "the host's menu entries on the screen",
-                lambda: (self.menu_on_screen((menu["x"], menu["y"], menu["w"], menu["h"]))),
-            )
+            entries = desktop.host_menu(kovra)
             self.shot("host-menu")
             self.check(
                 not kovra.windows("popup"), "the program opens no menu of its own: exactly one menu"
@@ -347,7 +333,7 @@ class TrayTest(ShellTest):
         """Hosts that draw no menu (swaybar, KDE) call ContextMenu: one pop-up of
         the program's own, whose "Visualizza" works."""
         self.systray(kovra)
-        self.desktop.sni.context_menu(item, *self.sni_corner())
+        self.desktop.sni.context_menu(item, *self.desktop.corner())
         popup = kovra.wait_window("the program's pop-up menu", "popup", timeout=5)
         self.shot("context-menu")
         popups = kovra.windows("popup")
@@ -358,7 +344,7 @@ class TrayTest(ShellTest):
         self.choose(kovra, popup, "Visualizza")
         self.check_normal(kovra)
 
-    def host_restarts(self, kovra):
+    def sni_host_restarts(self, kovra):
         """The host dies while the window is hidden, then comes back; gives the
         program's one item on the new host."""
         desktop = self.desktop

@@ -22,7 +22,17 @@ import tempfile
 import time
 
 from accessibility import TOOLS as ACCESSIBILITY_TOOLS, start_accessibility_bus
-from desktop import HAND_PAUSE, Desktop, Failure, hand_path, run_tool, start_session_bus, wait_for
+from desktop import (
+    BUTTONS,
+    HAND_PAUSE,
+    Desktop,
+    Failure,
+    hand_path,
+    run_tool,
+    start_session_bus,
+    wait_for,
+)
+from shell_desktop import ShellDesktop
 from sni import SniBus
 
 TOOLS = [
@@ -357,16 +367,24 @@ class XDesktop(Desktop):
 
     # --- input and screen -----------------------------------------------------
 
-    def click(self, x, y, button=1, count=1):
-        """count clicks (2: a double click) at x, y, after moving the pointer
-        there as a hand does, through a few points on the way (hand_path)."""
+    # Seconds the pointer rests on its target before the press: compositing
+    # window managers (GNOME Shell's, Cinnamon's) may drop a press that comes
+    # with the motion that brought the pointer there.
+    REST_BEFORE_PRESS = 0
+
+    def click(self, x, y, button="left", count=1):
+        """count clicks (2: a double click) of button (BUTTONS) at x, y, after
+        moving the pointer there as a hand does, through a few points on the
+        way (hand_path)."""
         found = re.search(
             r"X=(\d+)\s+Y=(\d+)", self.tool(["xdotool", "getmouselocation", "--shell"])
         )
         motion = []
         for point in hand_path((int(found.group(1)), int(found.group(2))), (x, y)):
             motion += ["mousemove", *point, "sleep", HAND_PAUSE]
-        self.tool(["xdotool", *motion, "click", "--repeat", count, "--delay", 100, button])
+        if self.REST_BEFORE_PRESS:
+            motion += ["sleep", self.REST_BEFORE_PRESS]
+        self.tool(["xdotool", *motion, "click", "--repeat", count, "--delay", 100, BUTTONS[button]])
 
     def key(self, *keys):
         self.tool(["xdotool", "key", "--delay", "60", *keys])
@@ -491,3 +509,31 @@ def ping_window(display, window, timeout=5.0):
         return x.ping(window, timeout)
     finally:
         x.close()
+
+
+class SniTrayDesktop(XDesktop, ShellDesktop):
+    """The X desktop with the StatusNotifierItem host (gtk-sni-tray-standalone
+    with status-notifier-watcher) as its tray, started unless host is False;
+    the host shows its items in the screen's bottom right corner."""
+
+    def __init__(self, workdir, host=True):
+        super().__init__(workdir, tray="sni" if host else None)
+
+    def start_tray(self, kind="sni"):
+        super().start_tray(kind)
+
+    def kill_tray(self):
+        """SIGKILL to the host and its watcher, as a crash of the session's tray."""
+        for name in ("tray", "sni-watcher"):
+            self.processes.kill(name)
+        self.stop_tray()
+
+    def corner(self):
+        """Where the host shows the program's item: the screen's bottom right."""
+        return self.size[0] - 16, self.size[1] - 16
+
+    def host_menu(self, kovra):
+        pid = self.processes.running["tray"].pid
+        before = self.popup_ids(pid)
+        self.click(*self.corner(), "right")
+        return wait_for("the host's menu", lambda: self.menu_in_popups(pid, before))

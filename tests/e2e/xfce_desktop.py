@@ -10,6 +10,7 @@ panel starts as configured, with no first-run dialog.
 import os
 
 from desktop import wait_for
+from shell_desktop import ShellDesktop, menu_in
 from x_desktop import TOOLS as X_TOOLS, XDesktop
 
 TOOLS = X_TOOLS + ["xfce4-panel"]
@@ -38,16 +39,18 @@ PANEL_XML = """<?xml version="1.0" encoding="UTF-8"?>
 """
 
 
-class XfceDesktop(XDesktop):
-    """The X desktop with XFCE's panel as its tray, started unless panel is False."""
+class XfceDesktop(XDesktop, ShellDesktop):
+    """The X desktop with XFCE's panel as its tray, started unless host is False."""
 
-    def __init__(self, workdir, panel=True):
+    CURRENT_DESKTOP = "XFCE"
+
+    def __init__(self, workdir, host=True):
         super().__init__(workdir, tray=None)
         channels = os.path.join(self.env["XDG_CONFIG_HOME"], "xfce4/xfconf/xfce-perchannel-xml")
         os.makedirs(channels, exist_ok=True)
         with open(os.path.join(channels, "xfce4-panel.xml"), "w") as f:
             f.write(PANEL_XML)
-        if panel:
+        if host:
             self.start_tray()
 
     def start_tray(self, kind=None):
@@ -75,4 +78,16 @@ class XfceDesktop(XDesktop):
             and info["viewable"]
             and panel["x"] <= info["x"] < panel["x"] + panel["w"]
             and panel["y"] <= info["y"] < panel["y"] + panel["h"]
+        )
+
+    def host_menu(self, kovra):
+        """A real right click on the middle of the panel, which holds only the
+        tray, as small as its one item: the panel draws the item's menu above it."""
+        panel = self.info(self.panel)
+        x, y = panel["x"] + panel["w"] // 2, panel["y"] + panel["h"] // 2
+        self.click(x, y, "right")
+        box = (max(0, x - 250), max(0, y - 200), 500, 200)
+        shot = self.workdir + "/menu-probe.png"
+        return wait_for(
+            "the panel's menu on the screen", lambda: menu_in(self.screenshot(shot), box)
         )

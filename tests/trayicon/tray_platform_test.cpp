@@ -301,7 +301,10 @@ private slots:
         if (!menuFirst)
             shell->SetIconMenu(window.handle, 0, &menu);
         QSystemTrayIcon* icon = shell->ShownIcon(window.handle, 0);
-        QCOMPARE(icon->contextMenu(), exported ? &menu : nullptr);
+        // Qt gets a menu of its own with the given menu's items.
+        QCOMPARE(icon->contextMenu() != nullptr, exported);
+        if (exported)
+            QCOMPARE(icon->contextMenu()->actions(), menu.actions());
 
         shell->SetIconMenu(window.handle, 0, nullptr);
         QCOMPARE(icon->contextMenu(), nullptr);
