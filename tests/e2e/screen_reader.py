@@ -23,7 +23,16 @@ import tty
 
 from desktop import Failure, wait_for
 
-TOOLS = ["orca", "speech-dispatcher"]
+TOOLS = ["orca", "speech-dispatcher", "unshare"]
+
+# Orca will not start while a process named orca runs as the same user
+# anywhere on the machine (the user's own screen reader, another test), and
+# its --replace would end that one. So it runs in a process namespace of its
+# own, with a /proc of its own, where it sees no other; without root, in a
+# user namespace that maps the user to itself. Its end ends whatever it started.
+ALONE = ["unshare", "--pid", "--fork", "--mount-proc"] + (
+    [] if os.geteuid() == 0 else ["--map-current-user"]
+)
 
 # No sound card, no sound server: the dummy module's audio goes to ALSA's null
 # device, which takes everything.
@@ -83,7 +92,7 @@ class Orca:
         threading.Thread(target=self._keep, args=(terminal,), daemon=True).start()
         try:
             desktop.processes.spawn(
-                "orca", ["orca", "--debug-file", os.ttyname(debug_file)], self.env
+                "orca", ALONE + ["orca", "--debug-file", os.ttyname(debug_file)], self.env
             )
             wait_for("Orca's first words", self.said, timeout=30)
         finally:
