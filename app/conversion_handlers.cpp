@@ -37,9 +37,9 @@ void TForm1::ShowSelection(Direction labels, Direction pictures) {
     SetCaption(toEuro ? Label2 : Label1, kEuro);
     SetCaption(sbConv, MoneyName + kToEuroSuffix);
     SetCaption(sbConv1, kFromEuroPrefix + MoneyName);
-    // The flag is named after the currency it shows, as its label shows it.
-    bandiera->setAccessibleName(currencyLabel->text().isEmpty() ? QString(kFlagName)
-                                                                : currencyLabel->text());
+    // The flag is named after the currency it shows, whole however its label
+    // shows it.
+    bandiera->setAccessibleName(MoneyName.empty() ? QString(kFlagName) : DisplayText(MoneyName));
     const PicturePlaces& places = pictures == Direction::ToEuro ? kToEuroPlaces : kFromEuroPlaces;
     bandiera->move(places.flag);
     imEuro->move(places.euro);
@@ -61,9 +61,10 @@ void TForm1::sbConv1Click() {
 
 void TForm1::Convert(Direction direction) {
     const std::string amount = upperDisplay_.Text();
-    if (amount.empty())
-        return;
-    stDisplay1->setText(DisplayText(ConvertAmount(amount, Rate, direction, Decimals)));
+    // Without an amount the lower display keeps its text, which is said again.
+    if (!amount.empty())
+        lowerDisplay_.SetText(ConvertAmount(amount, Rate, direction, Decimals));
+    AnnounceDisplays({stDisplay1});
 }
 
 }  // namespace kovra

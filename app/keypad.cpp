@@ -86,13 +86,15 @@ void TForm1::SpeedButton11Click(QAbstractButton*) {
     // text machinery a label that takes the focus keeps, and the next key
     // would build it anew.
     upperDisplay_.SetText({});
-    stDisplay1->setText(QString());
+    lowerDisplay_.SetText({});
+    AnnounceDisplays({stDisplay, stDisplay1});
 }
 
 void TForm1::SBPiuClick(QAbstractButton* sender) {
     std::string display = upperDisplay_.Text();
     const Calculator::Outcome outcome = calculator_.Operator(display, Caption(sender));
     upperDisplay_.SetText(display);
+    AnnounceDisplays({stDisplay});
     if (outcome == Calculator::Outcome::DivisionImpossible)
         ShowMessage(kNoDivision);
 }
@@ -101,6 +103,7 @@ void TForm1::SBUgualeClick(QAbstractButton*) {
     std::string display = upperDisplay_.Text();
     const Calculator::Outcome outcome = calculator_.Equals(display);
     upperDisplay_.SetText(display);
+    AnnounceDisplays({stDisplay});
     if (outcome == Calculator::Outcome::DivisionImpossible)
         ShowMessage(kNoDivision);
 }

@@ -2,6 +2,7 @@
 #include "app/main.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -16,6 +17,7 @@
 #include <QToolButton>
 #include <algorithm>
 
+#include "platform/accessibility.h"
 #include "platform/application.h"
 #include "platform/ascii_digits.h"
 #include "platform/display_text.h"
@@ -35,6 +37,8 @@ namespace {
 constexpr int kClientWidth = 294;
 constexpr int kClientHeight = 244;
 constexpr char kCaption[] = "Kovra V2.0 By Tessaro";
+// What a screen reader says of an empty display, after its name.
+constexpr char kEmpty[] = "vuoto";
 
 // A display: right-aligned bold text on black in a sunken frame; takes the focus,
 // and keeps the end of a long text in view.
@@ -117,12 +121,18 @@ void TForm1::CreateComponents() {
     imEuro->setAccessibleName("Euro");
     sbConv1 = SpeedButton(client, "sbConv1", 163, 40, 121, 25);
     ConnectHandler(sbConv1, &QToolButton::clicked, this, &TForm1::sbConv1Click);
+    // The conversions from the keyboard, wherever the focus is in the window:
+    // Ctrl+Up for the upper button, Ctrl+Down for the lower one. Keys with Ctrl
+    // type nothing, and neither the spinner's box nor a screen reader uses these.
+    sbConv->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Up));
+    sbConv1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Down));
 
     stDisplay = Display(client, "stDisplay", 32, Qt::white);
     stDisplay->setAccessibleName("Importo");
     upperDisplay_ = EntryDisplay(stDisplay);
     stDisplay1 = Display(client, "stDisplay1", 184, QColor(0, 255, 0));
     stDisplay1->setAccessibleName("Risultato");
+    lowerDisplay_ = EntryDisplay(stDisplay1);
 
     // The decimals box and its spinner: one spin box whose text field is edDecimali.
     UpDown1 = Spinner(client, "UpDown1", 184, 200, 40, 21);
@@ -193,6 +203,17 @@ void TForm1::FormActivate() {
     LoadFlag();
     setWindowTitle(kCaption);
     stDisplay->setFocus();
+}
+
+void TForm1::AnnounceDisplays(std::initializer_list<const QLabel*> displays) {
+    if (!QAccessible::isActive())
+        return;
+    QStringList said;
+    for (const QLabel* display : displays) {
+        said << display->accessibleName() + u' ' +
+                    (display->text().isEmpty() ? QString(kEmpty) : display->text());
+    }
+    Announce(this, said.join(QStringLiteral(", ")));
 }
 
 void TForm1::LoadFlag() {

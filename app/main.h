@@ -19,6 +19,7 @@
 // shows an error in the error box and lets the program run on.
 
 #include <QMainWindow>
+#include <initializer_list>
 #include <string>
 
 #include "app/calculator.h"
@@ -140,8 +141,12 @@ private:
     void CreateTrayIcon();
     void Convert(Direction direction);
 
+    // Has a screen reader speak the displays' new texts, each after its name.
+    void AnnounceDisplays(std::initializer_list<const QLabel*> displays);
+
     Calculator calculator_;
     EntryDisplay upperDisplay_;  // stDisplay's text
+    EntryDisplay lowerDisplay_;  // stDisplay1's text
     bool activated_ = false;
     // money.vlt exists but could not be read at start, and no currency has been
     // saved since: "&Exit" leaves it alone.

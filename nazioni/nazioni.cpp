@@ -16,6 +16,7 @@
 
 #include "app/amount.h"
 #include "app/main.h"
+#include "platform/accessibility.h"
 #include "platform/application.h"
 #include "platform/ascii_digits.h"
 #include "platform/contrast.h"
@@ -325,6 +326,9 @@ void TFormNazioni::DollaroClick(QAbstractButton* sender) {
     // Saved once the window shows the whole selection, so that a save that fails
     // (reported by the error box) cannot leave the selection half shown.
     form.SaveSettings();
+    // The new currency and its rate, as the main window now shows them.
+    Announce(this, DisplayText(form.MoneyName) + QStringLiteral(", ") + form.Label4->text() + u' ' +
+                       DisplayText(rateText));
 }
 
 void TFormNazioni::RateBoxReturnPressed(QLineEdit* sender) {

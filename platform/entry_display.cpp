@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <string_view>
 
+#include "platform/accessibility.h"
 #include "platform/display_text.h"
 
 namespace kovra {
@@ -14,9 +15,11 @@ const std::string& EntryDisplay::Text() {
 }
 
 void EntryDisplay::SetText(const std::string& text) {
+    const QString before = label_->text();
     text_ = text;
     shown_ = DisplayText(text_);
     label_->setText(shown_);
+    NotifyTextReplaced(label_, before);
 }
 
 void EntryDisplay::Append(const std::function<void(std::string&)>& edit) {
@@ -28,8 +31,10 @@ void EntryDisplay::Append(const std::function<void(std::string&)>& edit) {
     // than to set on the label twice.
     if (shown_.size() > kCopiedLength)
         label_->setText(QString());
+    const qsizetype at = shown_.size();
     shown_.append(DisplayText(std::string_view(text_).substr(before)));
     label_->setText(shown_);
+    NotifyTextAppended(label_, at, shown_.sliced(at));
 }
 
 void EntryDisplay::TakeOver() {

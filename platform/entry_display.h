@@ -7,7 +7,8 @@
 // being read back, converted and set whole for every key. A long text grows in
 // place; a short one is copied, which costs less than taking it back from the
 // label first. A text that something else sets on the label is taken over when
-// it is next read.
+// it is next read. Screen readers hear of each change (accessibility.h); a key
+// sends them only what it appended.
 
 #include <QString>
 #include <functional>

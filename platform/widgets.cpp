@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/widgets.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
@@ -27,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/accessibility.h"
 #include "platform/ascii_digits.h"
 #include "platform/display_text.h"
 #include "platform/drawn_picture.h"
@@ -71,6 +70,12 @@ QString Elided(std::string_view text, const QFont& font, int width) {
     return QFontMetrics(font).elidedText(ShownText(text), Qt::ElideMiddle, std::max(width, 0));
 }
 
+// Screen readers get a caption's whole text, whatever the control shows of it.
+void NameWhole(QWidget* control, const QString& shown, std::string_view text) {
+    const QString whole = DisplayText(text);
+    control->setAccessibleName(shown == whole ? QString() : whole);
+}
+
 // The end of a one-line text that a room width pixels wide can show, and one
 // character more: however long the text grows, drawing it costs the same. A text
 // of no more characters than the room has pixels is kept whole: drawn
@@ -109,37 +114,6 @@ protected:
                               foregroundRole());
     }
 };
-
-// What screen readers get from a static text: its name is its accessible name
-// where it has one (a display named after its role), otherwise its text; its
-// text is its value, and its description where it has a name. The text is read
-// when asked for, so a key that changes it costs nothing here.
-class StaticTextAccessible : public QAccessibleWidget {
-public:
-    explicit StaticTextAccessible(QLabel* label)
-        : QAccessibleWidget(label, QAccessible::StaticText) {}
-
-    QString text(QAccessible::Text t) const override {
-        const auto* label = static_cast<const QLabel*>(widget());
-        switch (t) {
-            case QAccessible::Name:
-                return label->accessibleName().isEmpty() ? label->text() : label->accessibleName();
-            case QAccessible::Description:
-                if (!label->accessibleDescription().isEmpty() || label->accessibleName().isEmpty())
-                    return label->accessibleDescription();
-                return label->text();
-            case QAccessible::Value:
-                return label->text();
-            default:
-                return QAccessibleWidget::text(t);
-        }
-    }
-};
-
-QAccessibleInterface* AccessibleStaticText(const QString&, QObject* object) {
-    auto* label = dynamic_cast<StaticTextLabel*>(object);
-    return label != nullptr ? new StaticTextAccessible(label) : nullptr;
-}
 
 bool IsLineBreak(QChar c) {
     return c == u'\r' || c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
@@ -325,9 +299,8 @@ QLabel* AutoSizeLabel(QWidget* parent, const char* name, int left, int top,
 
 QLabel* StaticText(QWidget* parent, const char* name, int left, int top, int width, int height,
                    Qt::Alignment alignment) {
-    [[maybe_unused]] static const bool accessible =
-        (QAccessible::installFactory(&AccessibleStaticText), true);
     auto* text = Place(new StaticTextLabel(parent), name, left, top, width, height);
+    MakeAccessibleStaticText(text);
     // Its size is the layout's, whatever its text: a new text asks for no new layout.
     text->setFixedSize(width, height);
     text->setTextFormat(Qt::PlainText);
@@ -378,7 +351,9 @@ void SetCaption(QLabel* label, const std::string& text) {
                          ? label->parentWidget()->width() - label->x()
                          : label->width();
     const int margins = 2 * (label->frameWidth() + label->margin());
-    label->setText(Elided(text, label->font(), room - margins));
+    const QString shown = Elided(text, label->font(), room - margins);
+    label->setText(shown);
+    NameWhole(label, shown, text);
     FitIfAutoSize(label);
 }
 
@@ -386,7 +361,11 @@ void SetCaption(QAbstractButton* button, const std::string& text) {
     // The button's style draws its caption inside a margin on each side.
     const int margins = 2 * button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
     const QString shown = Elided(text, button->font(), button->width() - margins);
+    // A caption makes no shortcut: the button keeps the one it was given.
+    const QKeySequence shortcut = button->shortcut();
     button->setText(QString(shown).replace(u'&', QStringLiteral("&&")));
+    button->setShortcut(shortcut);
+    NameWhole(button, shown, text);
 }
 
 void CenterOnScreen(QWidget* window) {

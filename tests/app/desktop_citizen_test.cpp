@@ -60,25 +60,36 @@ private slots:
         QCOMPARE(AccessibleName(form->bandiera), QString("Yen"));
     }
 
-    // The displays are named after their role, empty or not; what they show is
-    // their value and description, read when asked for.
-    void displaysAreNamedAfterTheirRole() {
+    // The displays are named after their role, empty or not, and read as
+    // read-only text fields: what they show is their text, read when asked for.
+    void displaysReadAsText() {
         StartWithTheLira();
-        const auto accessible = [](QWidget* widget, QAccessible::Text t) {
-            return QAccessible::queryAccessibleInterface(widget)->text(t);
-        };
-        for (const char* shown : {"", "100"}) {
+        for (const char* shown : {"", "100", "1.936,27"}) {
             form->stDisplay->setText(shown);
+            form->stDisplay1->setText(QString(shown) + "5");
             for (const auto& [display, name] : {std::pair{form->stDisplay, "Importo"},
                                                 std::pair{form->stDisplay1, "Risultato"}}) {
-                QCOMPARE(accessible(display, QAccessible::Name), QString(name));
-                QCOMPARE(accessible(display, QAccessible::Value), display->text());
-                QCOMPARE(accessible(display, QAccessible::Description), display->text());
-                QCOMPARE(QAccessible::queryAccessibleInterface(display)->role(),
-                         QAccessible::StaticText);
+                QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(display);
+                QCOMPARE(accessible->text(QAccessible::Name), QString(name));
+                QCOMPARE(Value(display), display->text());
+                QCOMPARE(accessible->text(QAccessible::Value), display->text());
+                QCOMPARE(accessible->text(QAccessible::Description), QString());
+                QCOMPARE(accessible->role(), QAccessible::EditableText);
+                QVERIFY(accessible->state().readOnly);
+                QVERIFY(accessible->state().focusable);
+                QVERIFY(!accessible->state().editable);
             }
         }
-        QCOMPARE(accessible(form->stDisplay, QAccessible::Value), QString("100"));
+        QAccessibleTextInterface* text =
+            QAccessible::queryAccessibleInterface(form->stDisplay1)->textInterface();
+        QCOMPARE(text->characterCount(), 9);
+        QCOMPARE(text->text(2, 5), QString("936"));
+        QCOMPARE(text->text(6, 99), QString("275"));
+        int start = -1;
+        int end = -1;
+        QCOMPARE(text->textAtOffset(3, QAccessible::LineBoundary, &start, &end),
+                 QString("1.936,275"));
+        QCOMPARE(std::pair(start, end), std::pair(0, 9));
     }
 
     void tableNamesEveryRow() {

@@ -182,8 +182,9 @@ private slots:
         QCOMPARE(form->Label1->text(), name);
         QCOMPARE(AccessibleName(form->sbConv), name + " -> Euro");
         QCOMPARE(AccessibleName(form->sbConv1), "Euro -> " + name);
-        QVERIFY(form->sbConv->shortcut().isEmpty());
-        QVERIFY(form->sbConv1->shortcut().isEmpty());
+        // An "&" in the name makes no shortcut: the buttons keep their keys.
+        QCOMPARE(form->sbConv->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Up));
+        QCOMPARE(form->sbConv1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Down));
     }
 
     // The real message box shows a quoted text as it is.

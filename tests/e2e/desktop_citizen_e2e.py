@@ -107,9 +107,15 @@ DISPLAY_NAMES = ["Importo", "Risultato"]
 
 
 def shown_text(display):
-    """The text a display shows: its description, as it is named after its
-    role."""
-    return display.description
+    """The text a display shows: the text of its Text interface, as it is named
+    after its role."""
+    return display.text
+
+
+def is_display(node):
+    """Whether node is one of the displays: read-only text fields named after
+    their role."""
+    return node.role == "text" and node.name in DISPLAY_NAMES
 
 
 def focused(tree):
@@ -254,11 +260,12 @@ class DesktopCitizenTest(EndToEnd):
         self.check_shown(
             shot, [node for node in labels + buttons if len(node.name) > 1], "main window"
         )
-        displays = [node for node in find(window, "label") if "focusable" in node.states]
-        said = [(d.name, d.description) for d in displays]
+        displays = [node for node in window if is_display(node)]
+        said = [(d.name, d.text, {"read-only", "focusable"} <= d.states) for d in displays]
         self.check(
-            said == [(name, "") for name in DISPLAY_NAMES],
-            f'the two displays are named "Importo" and "Risultato" and show empty texts ({said})',
+            said == [(name, "", True) for name in DISPLAY_NAMES],
+            f'the two displays are read-only texts named "Importo" and "Risultato" and show '
+            f"empty texts ({said})",
         )
         menu_items = sorted(node.name for node in find(window, "menu item"))
         captions = [item.replace("&", "") for item in MENU_BAR + MAIN_MENU + HELP_MENU]
@@ -344,7 +351,11 @@ class DesktopCitizenTest(EndToEnd):
         self.check(
             image.name == "Kovra", f'the about box\'s picture is named "Kovra" ' f"({image.name!r})"
         )
-        self.check_shown(shot, find(about, "label") + find(about, "push button"), "about box")
+        self.check_shown(
+            shot,
+            find(about, "label") + find(about, "text") + find(about, "push button"),
+            "about box",
+        )
         self.keys(window, "Return")
         kovra.wait_gone("the about box", window)
         self.check(True, "Return closes the about box")
@@ -483,8 +494,8 @@ class DesktopCitizenTest(EndToEnd):
         self.copia(kovra, lower, LIRE_42, "the lower display", key="Menu")
 
     def displays(self):
-        """The upper and the lower display: the labels that take the focus."""
-        return [node for node in find(self.main_window(), "label") if "focusable" in node.states]
+        """The upper and the lower display."""
+        return [node for node in self.main_window() if is_display(node)]
 
     def wait_displays(self, upper, lower):
         """The two displays once their names are upper and lower."""

@@ -30,8 +30,9 @@ MAIN_CLIENT = (294, 244)  # below the menu bar
 TABLE_CLIENT = (206, 375)
 ABOUT_CLIENT = (297, 269)
 # The main window's controls, below the menu bar, with the Lira chosen.
-ST_DISPLAY = Control("label", "Importo", (15, 32, 130, 17))
-ST_DISPLAY1 = Control("label", "Risultato", (15, 184, 130, 17))
+# The displays read as read-only text fields.
+ST_DISPLAY = Control("text", "Importo", (15, 32, 130, 17))
+ST_DISPLAY1 = Control("text", "Risultato", (15, 184, 130, 17))
 SB_CONV1 = Control("push button", "Euro -> Lira", (163, 40, 121, 25))
 # The same before any currency is chosen: its caption names none.
 SB_CONV1_NO_CURRENCY = SB_CONV1._replace(name="Euro -> ")

@@ -1,0 +1,159 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/accessibility.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QLabel>
+#include <QPointer>
+#include <QWidget>
+#include <algorithm>
+
+namespace kovra {
+
+namespace {
+
+// The property that marks a label as a static text.
+constexpr char kStaticText[] = "kovraStaticText";
+
+// A static text as screen readers get it: a read-only text field whose Text
+// interface holds the label's text, read when asked for, so that a key that
+// changes the text costs nothing here. Its name is its accessible name where it
+// has one (a display named after its role), otherwise its text.
+class StaticTextAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit StaticTextAccessible(QLabel* label)
+        : QAccessibleWidget(label, QAccessible::EditableText) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.readOnly = true;
+        return state;
+    }
+
+    QString text(QAccessible::Text t) const override {
+        switch (t) {
+            case QAccessible::Name:
+                return label()->accessibleName().isEmpty() ? label()->text()
+                                                           : label()->accessibleName();
+            case QAccessible::Value:
+                return label()->text();
+            default:
+                return QAccessibleWidget::text(t);
+        }
+    }
+
+    // The Text interface: one line of text, never selected, with no caret of
+    // its own.
+    void selection(int, int* startOffset, int* endOffset) const override {
+        *startOffset = 0;
+        *endOffset = 0;
+    }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int startOffset, int endOffset) const override {
+        const QString whole = label()->text();
+        const qsizetype end =
+            endOffset < 0 ? whole.size() : std::min<qsizetype>(endOffset, whole.size());
+        const qsizetype start = std::clamp<qsizetype>(startOffset, 0, end);
+        return whole.sliced(start, end - start);
+    }
+    int characterCount() const override { return static_cast<int>(label()->text().size()); }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int* startOffset, int* endOffset) const override {
+        *startOffset = offset;
+        *endOffset = offset;
+        return {};
+    }
+
+private:
+    const QLabel* label() const { return static_cast<const QLabel*>(widget()); }
+};
+
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+// A notification: a widget of no size, named after its message, which screen
+// readers speak as it shows.
+class Notification : public QWidget {
+public:
+    using QWidget::QWidget;
+};
+
+class NotificationAccessible : public QAccessibleWidget {
+public:
+    explicit NotificationAccessible(QWidget* notification)
+        : QAccessibleWidget(notification, QAccessible::Notification) {}
+};
+#endif
+
+QAccessibleInterface* AccessibleInterface(const QString&, QObject* object) {
+    if (auto* label = qobject_cast<QLabel*>(object); label && label->property(kStaticText).toBool())
+        return new StaticTextAccessible(label);
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+    if (auto* notification = dynamic_cast<Notification*>(object))
+        return new NotificationAccessible(notification);
+#endif
+    return nullptr;
+}
+
+void InstallFactory() {
+    [[maybe_unused]] static const bool installed =
+        (QAccessible::installFactory(&AccessibleInterface), true);
+}
+
+}  // namespace
+
+void MakeAccessibleStaticText(QLabel* label) {
+    InstallFactory();
+    label->setProperty(kStaticText, true);
+}
+
+void NotifyTextReplaced(QLabel* label, const QString& before) {
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleTextUpdateEvent event(label, 0, before, label->text());
+    QAccessible::updateAccessibility(&event);
+}
+
+void NotifyTextAppended(QLabel* label, qsizetype at, const QString& appended) {
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleTextInsertEvent event(label, static_cast<int>(at), appended);
+    QAccessible::updateAccessibility(&event);
+}
+
+void Announce(QWidget* window, const QString& message) {
+    if (!QAccessible::isActive())
+        return;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QAccessibleAnnouncementEvent event(window, message);
+    QAccessible::updateAccessibility(&event);
+#else
+    // Each message is a notification of its own: a screen reader that reads a
+    // notification's name after it showed never hears an older message from
+    // its cache. The one before stays while it may still be read.
+    InstallFactory();
+    static QPointer<Notification> previous;
+    static QPointer<Notification> latest;
+    delete previous.data();
+    previous = latest;
+    auto* notification = new Notification(window->window());
+    latest = notification;
+    notification->setAttribute(Qt::WA_TransparentForMouseEvents);
+    notification->setGeometry(0, 0, 0, 0);
+    notification->setAccessibleName(message);
+    notification->show();
+#endif
+}
+
+}  // namespace kovra
