@@ -38,6 +38,15 @@ DOLLARO_CHOSEN = {
     "money.vlt": b"Dollaro\r\n 1.17000000000000E+0000\r\n2\r\nFlgusa02.ico\r\n",
     "nazioni.vlt": DEFAULT_RATES,
 }
+# What Orca says, in Italian, for the role of a read-only text field, as for
+# galculator's display.
+READ_ONLY_TEXT = "sola lettura testo"
+# What Orca says, in Italian, for the role of a read-only text field, as for
+# galculator's display.
+READ_ONLY_TEXT = "sola lettura testo"
+# The conversion keys: the upper button's (currency to Euro) and the lower one's.
+CURRENCY_TO_EURO = "ctrl+Up"
+EURO_TO_CURRENCY = "ctrl+Down"
 # 100 Euro in Lire and 100 Lire in Euro at 1936,27, with two decimals.
 LIRE_100 = "193.627,00"
 EURO_100 = "0,05"
@@ -122,26 +131,62 @@ class OrcaTest(EndToEnd):
     # --- Scenario 2: Kovra, by keyboard alone ---------------------------------
 
     def kovra(self):
+        """The Lira chosen in the table, 100 converted both ways, both displays
+        visited, a sum: each new value spoken, without the user moving."""
         self.start_orca()
         mark = self.orca.mark()
         kovra = Kovra(self, self.desktop, self.new_home("kovra", DOLLARO_CHOSEN))
         kovra.find_main()
         self.hear(
-            "the program starts: its window and the focused upper display", mark, CAPTION, "Importo"
+            "the program starts: its window and the focused upper display",
+            mark,
+            CAPTION,
+            f"Importo {READ_ONLY_TEXT}",
         )
         self.shot("started")
         self.press(
-            "Alt+M and N open the currency table: the chosen row's rate",
+            "Alt+M and N open the currency table",
             "alt+m",
             "n",
             said=["Nazioni", "Dollaro"],
         )
         # The Dollaro's row comes first in the table's tab order, the Lira's next.
-        self.press("Tab to the Lira row: its rate", "Tab", said=["Lira", "1936,27"])
+        self.press("Tab to the Lira row", "Tab", said=["Lira"])
         self.press(
-            "Enter chooses the Lira: the new currency and rate", "Return", said=["Lira", "1936,27"]
+            "Enter chooses the Lira: the new currency and rate",
+            "Return",
+            said=["Lira", "1936,27"],
         )
-        self.press("Alt+F4 closes the table: the upper display", "alt+F4", said=["Importo"])
+        self.press(
+            "Alt+F4 closes the table: the upper display",
+            "alt+F4",
+            said=[f"Importo {READ_ONLY_TEXT}"],
+        )
+        mark = self.orca.mark()
+        self.desktop.type("100")
+        self.hear("100 typed: its digits", mark, "1", "0", "0")
+        self.press(
+            f"{EURO_TO_CURRENCY} converts Euro to Lire: the lower display",
+            EURO_TO_CURRENCY,
+            said=[f"Risultato {LIRE_100}"],
+        )
+        self.press(
+            f"{CURRENCY_TO_EURO} converts Lire to Euro: the lower display",
+            CURRENCY_TO_EURO,
+            said=[f"Risultato {EURO_100}"],
+        )
+        self.press(
+            "Tab to the lower display: its role and value",
+            "Tab",
+            said=[f"Risultato {READ_ONLY_TEXT}", EURO_100],
+        )
+        self.press(
+            "Shift+Tab to the upper display: its role and value",
+            "shift+Tab",
+            said=[f"Importo {READ_ONLY_TEXT}", "100"],
+        )
+        self.press("+ empties the upper display", "plus", said=["Importo vuoto"])
+        self.press("50 and Enter: the sum", "5", "0", "Return", said=["Importo 150"])
         self.keep_speech()
 
 

@@ -51,9 +51,9 @@ UTTERANCE = re.compile(re.escape(MARKER) + r"(.*?)'(?: voice=\w+)? ?\{", re.S)
 
 
 def words(utterance):
-    """An utterance's words, without the full stop that some releases put after
-    the last one."""
-    return utterance.removesuffix(".").split()
+    """An utterance's words, without the punctuation after them (a full stop
+    that some releases add, a program's comma)."""
+    return [word.rstrip(".,;:") for word in utterance.split()]
 
 
 class Orca:
