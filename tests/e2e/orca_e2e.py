@@ -151,11 +151,14 @@ class OrcaTest(EndToEnd):
             said=["Nazioni", "Dollaro"],
         )
         # The Dollaro's row comes first in the table's tab order, the Lira's next.
+        # Its rate box reads "Lira" and the rate; the choice must then say the
+        # main window's new currency and rate ("1 EURO=" and the rate), which
+        # the box does not.
         self.press("Tab to the Lira row", "Tab", said=["Lira"])
         self.press(
             "Enter chooses the Lira: the new currency and rate",
             "Return",
-            said=["Lira", "1936,27"],
+            said=["Lira", "1 EURO= 1936,27"],
         )
         self.press(
             "Alt+F4 closes the table: the upper display",
