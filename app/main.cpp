@@ -2,7 +2,6 @@
 #include "app/main.h"
 
 #include <QAbstractButton>
-#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -206,7 +205,7 @@ void TForm1::FormActivate() {
 }
 
 void TForm1::AnnounceDisplays(std::initializer_list<const QLabel*> displays) {
-    if (!QAccessible::isActive())
+    if (!AssistiveTechnologyListens())
         return;
     QStringList said;
     for (const QLabel* display : displays) {

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <algorithm>
+#include <utility>
 
 namespace kovra {
 
@@ -111,7 +112,46 @@ void InstallFactory() {
         (QAccessible::installFactory(&AccessibleInterface), true);
 }
 
+// Assistive technology as Qt reaches it.
+class QtAssistiveTechnology : public AssistiveTechnology {
+public:
+    bool Listening() override { return QAccessible::isActive(); }
+    void Notify(QAccessibleEvent& event) override { QAccessible::updateAccessibility(&event); }
+    void Announce(QWidget* window, const QString& message) override {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        QAccessibleAnnouncementEvent event(window, message);
+        QAccessible::updateAccessibility(&event);
+#else
+        // Each message is a notification of its own: a screen reader that reads a
+        // notification's name after it showed never hears an older message from
+        // its cache. The one before stays while it may still be read.
+        InstallFactory();
+        static QPointer<Notification> previous;
+        static QPointer<Notification> latest;
+        delete previous.data();
+        previous = latest;
+        auto* notification = new Notification(window->window());
+        latest = notification;
+        notification->setAttribute(Qt::WA_TransparentForMouseEvents);
+        notification->setGeometry(0, 0, 0, 0);
+        notification->setAccessibleName(message);
+        notification->show();
+#endif
+    }
+};
+
+QtAssistiveTechnology qtAssistiveTechnology;
+AssistiveTechnology* listener = &qtAssistiveTechnology;
+
 }  // namespace
+
+AssistiveTechnology* SetAssistiveTechnology(AssistiveTechnology* replacement) {
+    return std::exchange(listener, replacement != nullptr ? replacement : &qtAssistiveTechnology);
+}
+
+bool AssistiveTechnologyListens() {
+    return listener->Listening();
+}
 
 void MakeAccessibleStaticText(QLabel* label) {
     InstallFactory();
@@ -119,41 +159,22 @@ void MakeAccessibleStaticText(QLabel* label) {
 }
 
 void NotifyTextReplaced(QLabel* label, const QString& before) {
-    if (!QAccessible::isActive())
+    if (!listener->Listening())
         return;
     QAccessibleTextUpdateEvent event(label, 0, before, label->text());
-    QAccessible::updateAccessibility(&event);
+    listener->Notify(event);
 }
 
 void NotifyTextAppended(QLabel* label, qsizetype at, const QString& appended) {
-    if (!QAccessible::isActive())
+    if (!listener->Listening())
         return;
     QAccessibleTextInsertEvent event(label, static_cast<int>(at), appended);
-    QAccessible::updateAccessibility(&event);
+    listener->Notify(event);
 }
 
 void Announce(QWidget* window, const QString& message) {
-    if (!QAccessible::isActive())
-        return;
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    QAccessibleAnnouncementEvent event(window, message);
-    QAccessible::updateAccessibility(&event);
-#else
-    // Each message is a notification of its own: a screen reader that reads a
-    // notification's name after it showed never hears an older message from
-    // its cache. The one before stays while it may still be read.
-    InstallFactory();
-    static QPointer<Notification> previous;
-    static QPointer<Notification> latest;
-    delete previous.data();
-    previous = latest;
-    auto* notification = new Notification(window->window());
-    latest = notification;
-    notification->setAttribute(Qt::WA_TransparentForMouseEvents);
-    notification->setGeometry(0, 0, 0, 0);
-    notification->setAccessibleName(message);
-    notification->show();
-#endif
+    if (listener->Listening())
+        listener->Announce(window, message);
 }
 
 }  // namespace kovra

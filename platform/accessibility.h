@@ -8,10 +8,30 @@
 
 #include <QString>
 
+class QAccessibleEvent;
 class QLabel;
 class QWidget;
 
 namespace kovra {
+
+// Where the notices and announcements below go: assistive technology through
+// Qt, unless a test stands in for it (Qt's offscreen platform has no
+// assistive technology to listen).
+class AssistiveTechnology {
+public:
+    virtual ~AssistiveTechnology() = default;
+    // Whether any listens; nothing is sent otherwise.
+    virtual bool Listening() = 0;
+    virtual void Notify(QAccessibleEvent& event) = 0;
+    virtual void Announce(QWidget* window, const QString& message) = 0;
+};
+
+// Installs listener (not owned) and returns the previous one; nullptr restores
+// assistive technology through Qt.
+AssistiveTechnology* SetAssistiveTechnology(AssistiveTechnology* listener);
+
+// Whether assistive technology listens.
+bool AssistiveTechnologyListens();
 
 // Makes label read, for screen readers, as a read-only text field: its text
 // through the Text interface, its name its accessible name where it has one,

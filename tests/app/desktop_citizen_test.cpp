@@ -16,10 +16,13 @@
 #include <QTimer>
 #include <QToolButton>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "app/main.h"
 #include "autore/autore.h"
 #include "nazioni/nazioni.h"
+#include "platform/accessibility.h"
 #include "tests/support/form_fixture.h"
 
 namespace kovra {
@@ -35,6 +38,36 @@ QString Value(QWidget* widget) {
                ? accessible->textInterface()->text(0, accessible->textInterface()->characterCount())
                : QString();
 }
+
+// Assistive technology that listens for as long as it lives, and records the
+// text events of the displays and the messages announced.
+class ListeningReader : public AssistiveTechnology {
+public:
+    struct TextEvent {
+        QObject* display;
+        QAccessible::Event type;
+    };
+
+    ListeningReader() : previous_(SetAssistiveTechnology(this)) {}
+    ~ListeningReader() override { SetAssistiveTechnology(previous_); }
+
+    bool Listening() override { return true; }
+    void Notify(QAccessibleEvent& event) override {
+        textEvents.push_back({event.object(), event.type()});
+    }
+    void Announce(QWidget*, const QString& message) override { announced.push_back(message); }
+
+    void Forget() {
+        textEvents.clear();
+        announced.clear();
+    }
+
+    std::vector<TextEvent> textEvents;
+    std::vector<QString> announced;
+
+private:
+    AssistiveTechnology* previous_;
+};
 
 }  // namespace
 
@@ -90,6 +123,95 @@ private slots:
         QCOMPARE(text->textAtOffset(3, QAccessible::LineBoundary, &start, &end),
                  QString("1.936,275"));
         QCOMPARE(std::pair(start, end), std::pair(0, 9));
+    }
+
+    // "=", an operator, "C", a conversion and a currency choice are said
+    // wherever the focus is; a digit sends only its text event.
+    void newValuesAreSaid() {
+        StartWithTheLira();
+        ListeningReader heard;
+        const auto press = [&](const std::function<void()>& act, const char* said) {
+            heard.Forget();
+            act();
+            QCOMPARE(heard.announced, std::vector<QString>{said});
+        };
+        form->stDisplay->setFocus();
+        QTest::keyClicks(form->stDisplay, "12");
+        QCOMPARE(heard.textEvents.size(), 2u);
+        QCOMPARE(heard.textEvents[1].display, form->stDisplay);
+        QCOMPARE(heard.textEvents[1].type, QAccessible::TextInserted);
+        QVERIFY(heard.announced.empty());
+        press([&] { QTest::keyClicks(form->stDisplay, "*"); }, "Importo vuoto");
+        QTest::keyClicks(form->stDisplay, "3");
+        press([&] { QTest::keyClick(form->stDisplay, Qt::Key_Return); }, "Importo 36");
+        QCOMPARE(heard.textEvents.back().display, form->stDisplay);
+        QCOMPARE(heard.textEvents.back().type, QAccessible::TextUpdated);
+        QCOMPARE(Value(form->stDisplay), QString("36"));
+        press([&] { Click("sbConv1"); }, "Risultato 69.705,72");
+        QCOMPARE(heard.textEvents.back().display, form->stDisplay1);
+        QCOMPARE(Value(form->stDisplay1), QString("69.705,72"));
+        press([&] { Click("SpeedButton11"); }, "Importo vuoto, Risultato vuoto");
+        // Without an amount the lower display keeps its text, and says so.
+        press([&] { Click("sbConv"); }, "Risultato vuoto");
+        press(
+            [&] {
+                WithTable(
+                    [](TFormNazioni& table) { QTest::mouseClick(table.Yen, Qt::LeftButton); });
+            },
+            "Yen, 1 EURO= 130,960");
+    }
+
+    // A label or a button that shows its caption elided gives screen readers the
+    // whole caption.
+    void elidedCaptionsAreNamedWhole() {
+        test::WriteFileBytes("money.vlt", "Lira\r\n 1.93626999999955E+0003\r\n9\r\n\r\n");
+        Start();
+        QVERIFY(form->Label3->text().contains(QChar(0x2026)));
+        QCOMPARE(AccessibleName(form->Label3), QString("1.936,270000000"));
+        const QString name = "Corona della Repubblica Ceca e Slovacca";
+        WithTable([&](TFormNazioni& table) {
+            table.edFreeName->setText(name);
+            table.edFree->setText("25,5");
+            QTest::mouseClick(table.Freedom, Qt::LeftButton);
+        });
+        QVERIFY(form->sbConv->text().contains(QChar(0x2026)));
+        QCOMPARE(AccessibleName(form->sbConv), name + " -> Euro");
+        QCOMPARE(AccessibleName(form->sbConv1), "Euro -> " + name);
+        QCOMPARE(AccessibleName(form->bandiera), name);
+        QCOMPARE(AccessibleName(form->Label3), QString("25,5"));
+    }
+
+    // Ctrl+Up and Ctrl+Down convert as the upper and the lower conversion
+    // button do, from wherever the focus is in the window; they type nothing,
+    // and what is typed afterwards goes where it went before. Screen readers
+    // find them as the buttons' key bindings.
+    void conversionKeys() {
+        StartWithTheLira();
+        QTest::keyClicks(form->stDisplay, "100");
+        for (QWidget* focus :
+             {static_cast<QWidget*>(form->stDisplay), static_cast<QWidget*>(form->stDisplay1),
+              static_cast<QWidget*>(form->edDecimali)}) {
+            focus->setFocus();
+            QTest::keyClick(focus, Qt::Key_Down, Qt::ControlModifier);
+            QTRY_COMPARE(Text(form->stDisplay1), std::string("193.627,00"));
+            QCOMPARE(Text(form->Label1), std::string("Euro"));
+            QTest::keyClick(focus, Qt::Key_Up, Qt::ControlModifier);
+            QTRY_COMPARE(Text(form->stDisplay1), std::string("0,05"));
+            QCOMPARE(Text(form->Label1), std::string("Lira"));
+        }
+        QCOMPARE(Text(form->stDisplay), std::string("100"));
+        QCOMPARE(form->edDecimali->text(), QString("2"));
+        QCOMPARE(form->Decimals, 2);
+        form->stDisplay->setFocus();
+        QTest::keyClicks(form->stDisplay, "5+");
+        QCOMPARE(Text(form->stDisplay), std::string());
+        for (const auto& [button, keys] :
+             {std::pair{form->sbConv, "Ctrl+Up"}, std::pair{form->sbConv1, "Ctrl+Down"}}) {
+            QAccessibleActionInterface* actions =
+                QAccessible::queryAccessibleInterface(button)->actionInterface();
+            QCOMPARE(actions->keyBindingsForAction(QAccessibleActionInterface::pressAction()),
+                     QStringList{keys});
+        }
     }
 
     void tableNamesEveryRow() {
