@@ -92,6 +92,10 @@ class OrcaTest(EndToEnd):
             accessibility_on(desktop.bus_address),
             f"Orca turns the accessibility bus on as it starts ({self.orca.said()})",
         )
+        self.check(
+            self.orca.uses_speech_dispatcher(),
+            "Orca speaks through speech-dispatcher",
+        )
 
     def hear(self, what, mark, *phrases, timeout=10):
         """Checks that Orca says the phrases, in this order, after the mark;

@@ -131,6 +131,19 @@ class Orca:
         self._unread = rest[start:] if start >= 0 else rest[-len(MARKER) :]
         return list(self._said)
 
+    def uses_speech_dispatcher(self, timeout=5):
+        """Whether Orca hands an utterance to speech-dispatcher within timeout
+        seconds (without it, Orca logs what it would say all the same)."""
+
+        def handed():
+            with open(self.log_path, "rb") as log:
+                return b"SPEECH DISPATCHER: Speaking" in log.read()
+
+        try:
+            return wait_for("an utterance handed to speech-dispatcher", handed, timeout)
+        except Failure:
+            return False
+
     def mark(self):
         """A mark of what has been said so far, for since()."""
         return len(self.said())
