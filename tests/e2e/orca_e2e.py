@@ -41,9 +41,6 @@ DOLLARO_CHOSEN = {
 # What Orca says, in Italian, for the role of a read-only text field, as for
 # galculator's display.
 READ_ONLY_TEXT = "sola lettura testo"
-# What Orca says, in Italian, for the role of a read-only text field, as for
-# galculator's display.
-READ_ONLY_TEXT = "sola lettura testo"
 # The conversion keys: the upper button's (currency to Euro) and the lower one's.
 CURRENCY_TO_EURO = "ctrl+Up"
 EURO_TO_CURRENCY = "ctrl+Down"
@@ -112,11 +109,15 @@ class OrcaTest(EndToEnd):
         self.hear(what, mark, *said)
         self.shot(what.split(":")[0].replace(" ", "-").lower())
 
-    def keep_speech(self):
-        """Everything Orca said in the scenario, one utterance a line."""
-        (self.logs / f"{self.scenario_name}-speech.txt").write_text(
-            "".join(f"{utterance}\n" for utterance in self.orca.said())
-        )
+    def close_all(self):
+        """Keeps everything Orca said in the scenario, one utterance a line,
+        before its desktop goes."""
+        if self.orca is not None:
+            (self.logs / f"{self.scenario_name}-speech.txt").write_text(
+                "".join(f"{utterance}\n" for utterance in self.orca.said())
+            )
+            self.orca = None
+        super().close_all()
 
     # --- Scenario 1: another program's value, heard ---------------------------
 
@@ -126,11 +127,18 @@ class OrcaTest(EndToEnd):
         self.start_orca()
         mark = self.orca.mark()
         self.desktop.processes.spawn("galculator", ["galculator"], self.orca.env)
-        self.hear("galculator starts with its display focused", mark, "0")
-        self.press("12*3 and Enter", "1", "2", "asterisk", "3", "Return", said=["invio"])
-        self.press("Tab to the next control", "Tab", said=["tabulazione"])
-        self.press("Shift+Tab back to the display: its value", "shift+Tab", said=["36"])
-        self.keep_speech()
+        self.hear("galculator starts: its focused display", mark, READ_ONLY_TEXT, "0")
+        # Orca's key echo, on by default, names Enter "invio".
+        self.press(
+            "12*3 and Enter, each key echoed",
+            *["1", "2", "asterisk", "3", "Return"],
+            said=["1", "2", "3", "invio"],
+        )
+        self.press(
+            "Tab and Shift+Tab back to the display: its role and value",
+            *["Tab", "shift+Tab"],
+            said=[READ_ONLY_TEXT, "36"],
+        )
 
     # --- Scenario 2: Kovra, by keyboard alone ---------------------------------
 
@@ -196,7 +204,6 @@ class OrcaTest(EndToEnd):
         )
         self.press("+ empties the upper display", "plus", said=["Importo vuoto"])
         self.press("50 and Enter: the sum", "5", "0", "Return", said=["Importo 150"])
-        self.keep_speech()
 
 
 if __name__ == "__main__":
