@@ -24,6 +24,7 @@ Usage: orca_e2e.py --cmake CMAKE --build-dir BUILD --out OUT
 Exit status: 0 passed, 1 failed, 77 skipped (tools missing, outside CI).
 """
 
+import re
 import sys
 
 from accessibility import accessibility_on
@@ -107,7 +108,7 @@ class OrcaTest(EndToEnd):
         mark = self.orca.mark()
         self.desktop.key(*keys)
         self.hear(what, mark, *said)
-        self.shot(what.split(":")[0].replace(" ", "-").lower())
+        self.shot(re.sub(r"[^a-z0-9+]+", "-", what.split(":")[0].lower()).strip("-"))
 
     def close_all(self):
         """Keeps everything Orca said in the scenario, one utterance a line,
