@@ -44,10 +44,11 @@ DefaultModule dummy
 """
 
 # One utterance in the debug log: its text between quotes, then the voice
-# (" voice=uppercase" on Orca 43), then the voice's settings in braces, on the
-# same line or not. The text itself may hold quotes and line breaks.
+# (" voice=uppercase" on Orca 43), then the voice's settings in braces (in a
+# list, from Orca 43's flat review), on the same line or not. The text itself
+# may hold quotes and line breaks.
 MARKER = "SPEECH OUTPUT: '"
-UTTERANCE = re.compile(re.escape(MARKER) + r"(.*?)'(?: voice=\w+)? ?\{", re.S)
+UTTERANCE = re.compile(re.escape(MARKER) + r"(.*?)'(?: voice=\w+)? ?\[?\{", re.S)
 
 
 def words(utterance):
