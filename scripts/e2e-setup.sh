@@ -4,7 +4,9 @@
 # X server, a window manager, an XEmbed tray and a StatusNotifierItem tray host,
 # a headless Wayland compositor with a bar whose tray is a StatusNotifierItem
 # host, private session buses and the accessibility bus, keyboard and pointer
-# tools, a clipboard reader, screenshots and OCR, the desktop entry validator)
+# tools, a clipboard reader, screenshots and OCR, the desktop entry validator,
+# the Orca screen reader with speech-dispatcher, and galculator as another
+# program for it to read)
 # and makes the Italian locale that the end-to-end tests run in, whose decimal
 # separator is ",". The unprivileged user that runs the Wayland compositor when
 # the tests run as root is made by the tests.

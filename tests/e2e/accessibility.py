@@ -29,26 +29,42 @@ class AtspiError(Failure):
 TOOLS = ["/usr/libexec/at-spi-bus-launcher"]
 
 
-def start_accessibility_bus(session_address):
+def start_accessibility_bus(session_address, turn_on=True):
     """Starts the accessibility bus (D-Bus activation of at-spi-bus-launcher on
-    the session bus), turns it on as a desktop does when a screen reader runs,
-    and gives its address."""
+    the session bus), turns it on as a desktop does when a screen reader runs
+    (unless turn_on is false: a screen reader started later turns it on), and
+    gives its address."""
     session = dbus.bus.BusConnection(session_address)
     try:
         bus = session.get_object("org.a11y.Bus", "/org/a11y/bus")
         address = str(bus.GetAddress(dbus_interface="org.a11y.Bus", timeout=10))
-        bus.Set(
-            "org.a11y.Status",
-            "IsEnabled",
-            dbus.Boolean(True, variant_level=1),
-            dbus_interface=dbus.PROPERTIES_IFACE,
-            timeout=10,
-        )
+        if turn_on:
+            bus.Set(
+                "org.a11y.Status",
+                "IsEnabled",
+                dbus.Boolean(True, variant_level=1),
+                dbus_interface=dbus.PROPERTIES_IFACE,
+                timeout=10,
+            )
     except dbus.DBusException as error:
         raise AtspiError(f"the accessibility bus does not start: {error}") from error
     finally:
         session.close()
     return address
+
+
+def accessibility_on(session_address):
+    """Whether the accessibility bus is on, as toolkits ask at start: the
+    org.a11y.Status properties IsEnabled or ScreenReaderEnabled."""
+    session = dbus.bus.BusConnection(session_address)
+    try:
+        bus = session.get_object("org.a11y.Bus", "/org/a11y/bus")
+        status = bus.GetAll("org.a11y.Status", dbus_interface=dbus.PROPERTIES_IFACE, timeout=10)
+    except dbus.DBusException as error:
+        raise AtspiError(f"the accessibility bus's status cannot be read: {error}") from error
+    finally:
+        session.close()
+    return bool(status.get("IsEnabled") or status.get("ScreenReaderEnabled"))
 
 
 @dataclasses.dataclass

@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """An X desktop for end-to-end tests: Xvfb, the openbox window manager, a
 private session bus, a notification-area host and the accessibility bus that
-screen readers read programs through, on as a desktop session turns it on.
+screen readers read programs through, on as a desktop session turns it on (or
+off, for a screen reader that the test starts to turn on).
 
 The tray host is "xembed" (tint2 as an XEmbed system tray), "sni" (a
 StatusNotifierItem host: status-notifier-watcher, then gtk-sni-tray-standalone,
@@ -77,10 +78,12 @@ TRAY_TOOLS = {"xembed": ["tint2"], "sni": ["status-notifier-watcher", "gtk-sni-t
 
 
 class XDesktop(Desktop):
-    def __init__(self, workdir, size=(1024, 768), tray="xembed"):
+    def __init__(self, workdir, size=(1024, 768), tray="xembed", accessibility_on=True):
         super().__init__(workdir)
         self.size = size
         self.tray = tray
+        # False: the accessibility bus is left off for a screen reader to turn on.
+        self.accessibility_on = accessibility_on
         self.panel = None
         self.accessibility = None  # the accessibility bus's address
         self.runtime = None
@@ -111,7 +114,7 @@ class XDesktop(Desktop):
         self.env["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address
         # Before any program starts: Qt asks once, at start, whether to expose its
         # widgets.
-        self.accessibility = start_accessibility_bus(self.bus_address)
+        self.accessibility = start_accessibility_bus(self.bus_address, self.accessibility_on)
         self.sni = SniBus(self.bus_address)
         self.processes.spawn("openbox", ["openbox", "--sm-disable"], self.env)
         # openbox publishes the work area last at start; a panel started before
