@@ -72,10 +72,27 @@ public:
     QRect characterRect(int) const override { return {}; }
     int offsetAtPoint(const QPoint&) const override { return -1; }
     void scrollToSubstring(int, int) override {}
-    QString attributes(int offset, int* startOffset, int* endOffset) const override {
-        *startOffset = offset;
-        *endOffset = offset;
+    // One run of the same (default) attributes over the whole text: a reader
+    // that builds the text from the runs gets all of it.
+    QString attributes(int, int* startOffset, int* endOffset) const override {
+        *startOffset = 0;
+        *endOffset = characterCount();
         return {};
+    }
+    // Qt's own search for the word or sentence at the offset never ends at the
+    // end of the text, where a reader asks after the last character: there the
+    // item is the last one; a character there is none.
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int* startOffset,
+                         int* endOffset) const override {
+        const int count = characterCount();
+        if (offset < 0 || offset >= count) {
+            if (boundary == QAccessible::CharBoundary || count == 0) {
+                *startOffset = *endOffset = count;
+                return {};
+            }
+            offset = count - 1;
+        }
+        return QAccessibleTextInterface::textAtOffset(offset, boundary, startOffset, endOffset);
     }
 
 private:

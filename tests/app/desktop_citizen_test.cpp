@@ -123,6 +123,20 @@ private slots:
         QCOMPARE(text->textAtOffset(3, QAccessible::LineBoundary, &start, &end),
                  QString("1.936,275"));
         QCOMPARE(std::pair(start, end), std::pair(0, 9));
+        // The attributes cover the whole text, and the end of the text (where
+        // a reader's caret rests) has its last word but no character.
+        text->attributes(4, &start, &end);
+        QCOMPARE(std::pair(start, end), std::pair(0, 9));
+        for (int atEnd : {9, -1}) {
+            QCOMPARE(text->textAtOffset(atEnd, QAccessible::WordBoundary, &start, &end),
+                     QString("1.936,275"));
+            QCOMPARE(text->textAtOffset(atEnd, QAccessible::SentenceBoundary, &start, &end),
+                     QString("1.936,275"));
+            QCOMPARE(text->textAtOffset(atEnd, QAccessible::CharBoundary, &start, &end), QString());
+            QCOMPARE(std::pair(start, end), std::pair(9, 9));
+        }
+        form->stDisplay1->setText("");
+        QCOMPARE(text->textAtOffset(0, QAccessible::WordBoundary, &start, &end), QString());
     }
 
     // "=", an operator, "C", a conversion and a currency choice are said
