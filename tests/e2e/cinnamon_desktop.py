@@ -13,7 +13,6 @@ desktop's home, written before it starts: no window effects. Without the
 shell (host=False) openbox manages the windows until cinnamon replaces it.
 """
 
-import os
 import re
 
 from desktop import Failure, wait_for
@@ -67,12 +66,8 @@ class CinnamonDesktop(XDesktop, ShellDesktop):
     def __init__(self, workdir, host=True):
         super().__init__(workdir, tray=None)
         try:
-            folder = os.path.join(self.env["XDG_CONFIG_HOME"], "glib-2.0", "settings")
-            os.makedirs(folder, exist_ok=True)
-            with open(os.path.join(folder, "keyfile"), "w") as f:
-                f.write(SETTINGS)
+            self.write_settings(SETTINGS)
             self.env.update(
-                GSETTINGS_BACKEND="keyfile",
                 XDG_CURRENT_DESKTOP=self.CURRENT_DESKTOP,
                 # Cinnamon 6 asks the login manager otherwise, and stops without a
                 # session there.

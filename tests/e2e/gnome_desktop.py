@@ -81,7 +81,7 @@ class GnomeShell(ShellDesktop):
     HELPER_EXTENSIONS = []
 
     def _session_env(self, home, **display):
-        """The shell's environment: its home, a runtime folder, keyfile settings."""
+        """The shell's environment: its home and a runtime folder."""
         # Short and out of the build folder: socket paths are limited to 107 bytes.
         self.runtime = tempfile.mkdtemp(prefix="kovra-gnome-")
         return {
@@ -91,7 +91,6 @@ class GnomeShell(ShellDesktop):
             "XDG_CONFIG_HOME": os.path.join(home, ".config"),
             "XDG_RUNTIME_DIR": self.runtime,
             "LANG": "C.UTF-8",
-            "GSETTINGS_BACKEND": "keyfile",
         }
 
     def _start_shell_session(self):
@@ -117,20 +116,17 @@ class GnomeShell(ShellDesktop):
         self.start_shell()
 
     def _write_settings(self):
-        folder = os.path.join(self.env["XDG_CONFIG_HOME"], "glib-2.0", "settings")
-        os.makedirs(folder, exist_ok=True)
         helpers = [os.path.basename(folder) for folder in self.HELPER_EXTENSIONS]
         uuids = ([EXTENSION] if self.extension else []) + helpers
         enabled = repr(uuids) if uuids else "@as []"
-        with open(os.path.join(folder, "keyfile"), "w") as f:
-            f.write(
-                "[org/gnome/shell]\n"
-                f"enabled-extensions={enabled}\n"
-                "welcome-dialog-last-shown-version='999'\n"
-                "[org/gnome/desktop/interface]\n"
-                "toolkit-accessibility=true\n"
-                "enable-animations=false\n"
-            )
+        self.write_settings(
+            "[org/gnome/shell]\n"
+            f"enabled-extensions={enabled}\n"
+            "welcome-dialog-last-shown-version='999'\n"
+            "[org/gnome/desktop/interface]\n"
+            "toolkit-accessibility=true\n"
+            "enable-animations=false\n"
+        )
         installed = os.path.join(self.env["HOME"], ".local/share/gnome-shell/extensions")
         # "GNOME Shell 48.7": the extensions are made for 48.
         version = run_tool([SHELL, "--version"], self.env).split()[-1].split(".")[0]

@@ -8,7 +8,6 @@ program's item is at its middle. The applet runs in a process of its own,
 started by the panel over the session bus.
 """
 
-import os
 
 from desktop import wait_for
 from shell_desktop import ShellDesktop, menu_in
@@ -41,11 +40,8 @@ class MateDesktop(XDesktop, ShellDesktop):
     def __init__(self, workdir, host=True):
         super().__init__(workdir, tray=None)
         try:
-            folder = os.path.join(self.env["XDG_CONFIG_HOME"], "glib-2.0", "settings")
-            os.makedirs(folder, exist_ok=True)
-            with open(os.path.join(folder, "keyfile"), "w") as f:
-                f.write(SETTINGS)
-            self.env.update(GSETTINGS_BACKEND="keyfile", XDG_CURRENT_DESKTOP=self.CURRENT_DESKTOP)
+            self.write_settings(SETTINGS)
+            self.env["XDG_CURRENT_DESKTOP"] = self.CURRENT_DESKTOP
             if host:
                 self.start_tray()
         except BaseException:

@@ -15,6 +15,7 @@ named "left", "right" and "middle".
 """
 
 import abc
+import os
 import time
 
 from accessibility import Application
@@ -26,6 +27,16 @@ from screen import words_in
 class ShellDesktop(abc.ABC):
     # The XDG_CURRENT_DESKTOP of the desktop's session.
     CURRENT_DESKTOP = None
+
+    def write_settings(self, settings):
+        """The desktop's GLib settings, settings (a keyfile's text), in its own
+        configuration folder: its programs read them through GLib's keyfile
+        backend, with no dconf of the user's."""
+        folder = os.path.join(self.env["XDG_CONFIG_HOME"], "glib-2.0", "settings")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "keyfile"), "w") as f:
+            f.write(settings)
+        self.env["GSETTINGS_BACKEND"] = "keyfile"
 
     @abc.abstractmethod
     def start_tray(self):
