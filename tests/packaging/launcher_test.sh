@@ -47,7 +47,7 @@ check "program installed and executable" test -x "$prefix/bin/kovra"
 check "read-me installed" test -f "$data/ReadMe.txt"
 flags=("$data"/*.ico)
 check "eleven flag icons installed (found ${#flags[@]})" test "${#flags[@]}" -eq 11
-for size in 16 32 48 64 128 256; do
+for size in 16 22 24 32 48 64 128 256; do
     check "hicolor icon ${size}x${size}" test -s "$prefix/share/icons/hicolor/${size}x${size}/apps/kovra.png"
 done
 check "launcher is POSIX sh" sh -n "$launcher"
