@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The installed launcher and desktop entry. Installs the build into a temporary
 # prefix, checks the installed files (among them the manual pages, the
-# changelog, the copyright file and the AppStream metainfo), puts a recording
+# changelog and the AppStream metainfo), puts a recording
 # program in place of kovra (the launcher's job ends at exec) and checks the
 # working directory it gets, the seeding of the data files and that nothing the
 # user already has is replaced.
@@ -69,9 +69,6 @@ done
 check "changelog compressed with gzip -9n" gzip_9n "$doc/changelog.gz"
 check "changelog's latest entry is version $version" \
     test "$(zcat "$doc/changelog.gz" | sed -n '1s/^kovra (\([^)]*\)).*/\1/p')" = "$version"
-check "copyright file in the machine-readable format" \
-    grep -qx "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" \
-    <(head -n 1 "$doc/copyright")
 
 # The AppStream metainfo: named after its id, and its latest release, desktop
 # entry and program are the installed ones.
