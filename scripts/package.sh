@@ -4,7 +4,7 @@
 # commit, as a distribution does: the source package first, then the binary
 # packages built from it by dpkg-buildpackage (with the unit and widget
 # tests), in build/package unless --out names another folder:
-#   kovra_<upstream>.orig.tar.gz    git archive of the last commit
+#   kovra_<upstream>.orig.tar.gz    git archive of the last commit, but debian/
 #   kovra_<version>.dsc, kovra_<version>.debian.tar.xz
 #   kovra_<version>_<arch>.deb      install it with apt-get install ./...
 #   kovra-dbgsym_<version>_<arch>.deb, kovra_<version>_<arch>.changes, .buildinfo
@@ -40,8 +40,11 @@ git diff --quiet HEAD -- ||
 
 rm -rf -- "$out"
 mkdir -p -- "$out"
+# The upstream sources are the commit's, but for debian/, which the source
+# package carries apart from them.
 git -c tar.umask=0022 archive --format=tar.gz --prefix="kovra-$upstream/" \
-    -o "$out/kovra_$upstream.orig.tar.gz" HEAD
+    -o "$out/kovra_$upstream.orig.tar.gz" HEAD -- . ':!debian'
 tar -xzf "$out/kovra_$upstream.orig.tar.gz" -C "$out"
+git archive HEAD debian | tar -xf - -C "$out/kovra-$upstream"
 (cd "$out/kovra-$upstream" && dpkg-buildpackage -us -uc)
 ls "$out"/*.dsc "$out"/*.deb
