@@ -28,8 +28,11 @@ elif [ $# -ne 0 ]; then
     exit 2
 fi
 
+# The build tools, and what the build needs beyond them (debian/control's
+# Build-Depends, which dpkg-buildpackage checks): the metainfo takes the form
+# that the system's AppStream reads.
 mapfile -t packages < scripts/build-deps.txt
-scripts/packages.sh "${packages[@]}" dpkg-dev debhelper
+scripts/packages.sh "${packages[@]}" dpkg-dev debhelper appstream
 
 version=$(dpkg-parsechangelog -S Version)
 upstream=${version%-*}
@@ -44,7 +47,7 @@ mkdir -p -- "$out"
 # package carries apart from them.
 git -c tar.umask=0022 archive --format=tar.gz --prefix="kovra-$upstream/" \
     -o "$out/kovra_$upstream.orig.tar.gz" HEAD -- . ':!debian'
-tar -xzf "$out/kovra_$upstream.orig.tar.gz" -C "$out"
-git archive HEAD debian | tar -xf - -C "$out/kovra-$upstream"
+tar -xpzf "$out/kovra_$upstream.orig.tar.gz" -C "$out"
+git -c tar.umask=0022 archive HEAD debian | tar -xpf - -C "$out/kovra-$upstream"
 (cd "$out/kovra-$upstream" && dpkg-buildpackage -us -uc)
 ls "$out"/*.dsc "$out"/*.deb
