@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Makes the Debian packages with scripts/package.sh and checks them as a
-# distribution would:
+# Makes the Debian packages with scripts/package.sh (of the last commit, or of
+# the source package given) and checks them as a distribution would:
 #   - lintian on the .changes, and with it the .dsc and every .deb: no tag up
 #     to the pedantic level (errors, warnings, and the informational tags,
 #     among which lintian reports missing hardening);
@@ -13,11 +13,13 @@
 #   - the desktop entry passes desktop-file-validate without a word;
 #   - debian/ names the home page and bug tracker that the metainfo names.
 # Every check runs; the script fails at the end if any of them failed.
+#
+# Usage: scripts/package-check.sh [DSC]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/packages.sh lintian devscripts appstream desktop-file-utils python3-debian
-bash scripts/package.sh
+bash scripts/package.sh "$@"
 deb=$(echo build/package/kovra_*.deb)
 changes=$(echo build/package/kovra_*.changes)
 
