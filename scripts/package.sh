@@ -51,6 +51,9 @@ if [ -n "$dsc" ]; then
     version=$(sed -n 's/^Version: //p' "$dsc")
     source_dir="$out/kovra-${version%-*}"
     dpkg-source -x "$dsc" "$source_dir"
+elif ! git rev-parse --git-dir >/dev/null 2>&1; then
+    echo "$0: not in a git repository: give the .dsc of a source package made in one" >&2
+    exit 2
 else
     version=$(dpkg-parsechangelog -S Version)
     source_dir="$out/kovra-${version%-*}"
