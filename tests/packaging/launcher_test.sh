@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The installed launcher and desktop entry. Installs the build into a temporary
 # prefix, checks the installed files (among them the manual pages, the
-# changelog and the AppStream metainfo), puts a recording
-# program in place of kovra (the launcher's job ends at exec) and checks the
+# changelog and the AppStream metainfo), puts a recording program in place of
+# kovra (the launcher's job ends at exec) and checks the
 # working directory it gets, the seeding of the data files and that nothing the
 # user already has is replaced.
 #
