@@ -26,6 +26,11 @@ fi
     bash scripts/package.sh --out "$second"
 )
 
+# The same source package, or FIRST was made of another commit.
+cmp -s -- "$first"/kovra_*.dsc "$second"/kovra_*.dsc || {
+    echo "FAIL: $first holds the packages of another commit or source" >&2
+    exit 1
+}
 different=0
 compared=0
 for deb in "$first"/*.deb; do
