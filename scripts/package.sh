@@ -39,11 +39,12 @@ while [ $# -gt 0 ]; do
     shift
 done
 
-# The build tools, and what the build needs beyond them (debian/control's
-# Build-Depends, which dpkg-buildpackage checks): the metainfo takes the form
-# that the system's AppStream reads.
+# The build tools, and what the package's build needs beyond them (the rest of
+# debian/control's Build-Depends, which dpkg-buildpackage checks): the metainfo
+# takes the form that the system's AppStream reads, and the test of the
+# installed files validates the desktop entry.
 mapfile -t packages < scripts/build-deps.txt
-scripts/packages.sh "${packages[@]}" dpkg-dev debhelper appstream
+scripts/packages.sh "${packages[@]}" dpkg-dev debhelper appstream desktop-file-utils
 
 rm -rf -- "$out"
 mkdir -p -- "$out"
