@@ -11,7 +11,8 @@
 #     --no-net, alone and with the installed tree around it (desktop entry,
 #     icon): no issue;
 #   - the desktop entry passes desktop-file-validate without a word;
-#   - debian/ names the home page and bug tracker that the metainfo names.
+#   - debian/ names the home page and bug tracker that the metainfo names, and
+#     the autopkgtest depends on the end-to-end tests' tools.
 # Every check runs; the script fails at the end if any of them failed.
 #
 # Usage: scripts/package-check.sh [DSC]
@@ -102,6 +103,15 @@ for entry in "debian/control:Homepage: $homepage" "debian/copyright:Source: $hom
         failed+=("$file does not name ${entry#*: }")
     fi
 done
+
+echo "== the autopkgtest's dependencies"
+# The end-to-end tests' tools, as scripts/e2e-deps.txt lists them.
+if diff <(sed -n 's/^ \([a-z0-9.+-]*\),$/\1/p' debian/tests/control | sort) \
+    <(sort scripts/e2e-deps.txt); then
+    echo "debian/tests/control depends on scripts/e2e-deps.txt"
+else
+    failed+=("debian/tests/control's Depends differ from scripts/e2e-deps.txt")
+fi
 
 if [ ${#failed[@]} -ne 0 ]; then
     printf 'package check failed: %s\n' "${failed[@]}" >&2
