@@ -1,31 +1,40 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Makes the Debian package with scripts/package.sh and checks it as a
-# distribution would:
-#   - lintian: no tag up to the pedantic level (errors, warnings, and the
-#     informational tags, among which lintian reports missing hardening);
+# Makes the Debian packages with scripts/package.sh (of the last commit, or of
+# the source package given) and checks them as a distribution would:
+#   - lintian on the .changes, and with it the .dsc and every .deb: no tag up
+#     to the pedantic level (errors, warnings, and the informational tags,
+#     among which lintian reports missing hardening);
 #   - hardening-check on every ELF file of the package: no "no";
 #   - the copyright file is machine-readable (DEP-5);
-#   - the AppStream metainfo passes appstreamcli validate --no-net, alone and
-#     with the installed tree around it (desktop entry, icon): no issue;
-#   - the desktop entry passes desktop-file-validate without a word.
+#   - the AppStream metainfo, as shipped, passes appstreamcli validate
+#     --no-net, alone and with the installed tree around it (desktop entry,
+#     icon): no issue;
+#   - the desktop entry passes desktop-file-validate without a word;
+#   - debian/ names the home page and bug tracker that the metainfo names, and
+#     the autopkgtest depends on the end-to-end tests' tools.
 # Every check runs; the script fails at the end if any of them failed.
+#
+# Usage: scripts/package-check.sh [DSC]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/packages.sh lintian devscripts appstream desktop-file-utils python3-debian
-bash scripts/package.sh
+bash scripts/package.sh "$@"
 deb=$(echo build/package/kovra_*.deb)
+changes=$(echo build/package/kovra_*.changes)
 
 tree=$(mktemp -d)
 trap 'rm -rf -- "$tree"' EXIT
 dpkg-deb -x "$deb" "$tree"
 failed=()
 
-echo "== lintian $deb"
-# Run as root, lintian says that it should not be: only a notice.
-lintian --info --display-info --pedantic --fail-on error,warning,info,pedantic "$deb" ||
-    failed+=(lintian)
+echo "== lintian $changes"
+# Run as root, lintian says that it should not be: only a notice. The package
+# follows the policy of Debian 13; Debian 12's lintian, older than that policy,
+# only says that it does not know it (newer-standards-version).
+lintian --info --display-info --pedantic --fail-on error,warning,info,pedantic \
+    --suppress-tags newer-standards-version "$changes" || failed+=(lintian)
 
 echo "== hardening-check"
 # hardening-check finds stack clash protection only in the looped probes of
@@ -62,16 +71,6 @@ else
 fi
 
 echo "== appstreamcli"
-# The metainfo names its developer in AppStream 1.0's <developer> and in the
-# older <developer_name> that AppStream 0.16 (Debian 12) reads: each version
-# checks the file without the form it does not read, which it would report as
-# unknown or deprecated; every other tag is checked in full.
-if appstreamcli --version | grep -Eq 'version: 0\.'; then
-    unread='/<developer[ >]/,/<\/developer>/d'
-else
-    unread='/<developer_name>/d'
-fi
-sed -i "$unread" "$tree"/usr/share/metainfo/*.metainfo.xml
 # --strict fails on any issue but a pedantic hint.
 for metainfo in "$tree"/usr/share/metainfo/*.metainfo.xml; do
     appstreamcli validate --no-net --strict --pedantic "$metainfo" ||
@@ -86,6 +85,33 @@ for entry in "$tree"/usr/share/applications/*.desktop; do
         failed+=("desktop-file-validate ${entry#"$tree"}")
     fi
 done
+
+echo "== the project's home in debian/"
+# packaging/CMakeLists.txt states the home page and bug tracker; the metainfo
+# shows them as CMake wrote them, and debian/ has to repeat them.
+metainfo_url() {  # metainfo_url TYPE
+    sed -n "s:.*<url type=\"$1\">\(.*\)</url>.*:\1:p" "$tree"/usr/share/metainfo/*.metainfo.xml
+}
+homepage=$(metainfo_url homepage)
+bug_tracker=$(metainfo_url bugtracker)
+for entry in "debian/control:Homepage: $homepage" "debian/copyright:Source: $homepage" \
+    "debian/upstream/metadata:Bug-Database: $bug_tracker" "debian/watch: $homepage"; do
+    file=${entry%%:*}
+    if grep -qF -- "${entry#*:}" "$file"; then
+        echo "$file: ${entry#*:}"
+    else
+        failed+=("$file does not name ${entry#*: }")
+    fi
+done
+
+echo "== the autopkgtest's dependencies"
+# The end-to-end tests' tools, as scripts/e2e-deps.txt lists them.
+if diff <(sed -n 's/^ \([a-z0-9.+-]*\),$/\1/p' debian/tests/control | sort) \
+    <(sort scripts/e2e-deps.txt); then
+    echo "debian/tests/control depends on scripts/e2e-deps.txt"
+else
+    failed+=("debian/tests/control's Depends differ from scripts/e2e-deps.txt")
+fi
 
 if [ ${#failed[@]} -ne 0 ]; then
     printf 'package check failed: %s\n' "${failed[@]}" >&2

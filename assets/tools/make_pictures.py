@@ -335,6 +335,9 @@ def euro16(ground, sign, shadow, border):
 
 
 PROGRAM_ICON_SIZES = (16, 22, 24, 48, 64)
+# The desktop icon theme's sizes: the program icon's, and the larger ones of
+# menus, launchers and software centres.
+HICOLOR_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 
 
 def euro_icon(size):
@@ -697,7 +700,7 @@ def main():
         write("resources/euro_icon_%d.bmp" % size, bmp_bytes(picture, 4))
     write("resources/euro_bitmap.bmp", bmp_bytes(icon32, 4))
     write("resources/euro_bitmap@2x.bmp", bmp_bytes(euro_icon(64), 4))
-    for size in (16, 32, 48, 64, 128, 256):
+    for size in HICOLOR_SIZES:
         write("icons/hicolor/%dx%d/apps/kovra.png" % (size, size), png_bytes(euro_png(size)))
 
     write("resources/exit_glyph.bmp", bmp_bytes(glyph(DOOR), 4))

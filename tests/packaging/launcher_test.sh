@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The installed launcher and desktop entry. Installs the build into a temporary
 # prefix, checks the installed files (among them the manual pages, the
-# changelog, the copyright file and the AppStream metainfo), puts a recording
-# program in place of kovra (the launcher's job ends at exec) and checks the
+# changelog and the AppStream metainfo), puts a recording program in place of
+# kovra (the launcher's job ends at exec) and checks the
 # working directory it gets, the seeding of the data files and that nothing the
 # user already has is replaced.
 #
@@ -47,7 +47,7 @@ check "program installed and executable" test -x "$prefix/bin/kovra"
 check "read-me installed" test -f "$data/ReadMe.txt"
 flags=("$data"/*.ico)
 check "eleven flag icons installed (found ${#flags[@]})" test "${#flags[@]}" -eq 11
-for size in 16 32 48 64 128 256; do
+for size in 16 22 24 32 48 64 128 256; do
     check "hicolor icon ${size}x${size}" test -s "$prefix/share/icons/hicolor/${size}x${size}/apps/kovra.png"
 done
 check "launcher is POSIX sh" sh -n "$launcher"
@@ -69,9 +69,6 @@ done
 check "changelog compressed with gzip -9n" gzip_9n "$doc/changelog.gz"
 check "changelog's latest entry is version $version" \
     test "$(zcat "$doc/changelog.gz" | sed -n '1s/^kovra (\([^)]*\)).*/\1/p')" = "$version"
-check "copyright file in the machine-readable format" \
-    grep -qx "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" \
-    <(head -n 1 "$doc/copyright")
 
 # The AppStream metainfo: named after its id, and its latest release, desktop
 # entry and program are the installed ones.

@@ -12,6 +12,9 @@ deb=$(realpath "$1")
 cd "$(dirname "$0")/../.."
 
 scripts/packages.sh xvfb xdotool
+# A package of the same version built here (the autopkgtest's) would keep
+# apt-get from installing the one given.
+dpkg --purge kovra
 apt-get install -y -q "$deb"
 
 source scripts/private-xvfb.sh
