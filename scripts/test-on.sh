@@ -13,8 +13,9 @@
 # in build/chroots/RELEASE, and reused while it exists: the packages installed
 # by one command are there for the next. The tracked files of the tree are
 # copied to /kovra in it before each command (its build folder there is
-# kept). What a test run needs is mounted (proc, sys, dev, dev/pts, dev/shm,
-# run) and unmounted on every way out. Runs as root.
+# kept). What a test run needs is mounted (the chroot itself as a mount of
+# its own, proc, sys, dev, dev/pts, dev/shm, run) and unmounted on every way
+# out. Runs as root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -85,6 +86,9 @@ mount_in() {
     mount "${@:3}" "$1" "$root$2"
     mounted+=("$root$2")
 }
+# The chroot's root is a mount of its own, as a system's root is: a test that
+# makes its mount namespace private (unshare --mount-proc) needs one.
+mount_in "$root" "" --bind
 mount_in proc /proc -t proc
 mount_in sysfs /sys -t sysfs
 mount_in /dev /dev --bind
