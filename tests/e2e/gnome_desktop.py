@@ -108,7 +108,7 @@ class GnomeShell(ShellDesktop):
         )
         wait_for("the private system bus", lambda: os.path.exists(system_bus))
         self.env["DBUS_SYSTEM_BUS_ADDRESS"] = f"unix:path={system_bus}"
-        self.bus_address = start_session_bus(self.processes, self.workdir, self.env)
+        self.bus_address = start_session_bus(self.processes, self.runtime, self.env)
         self.env["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address
         # Before the shell and any program start, as for every X desktop.
         self.accessibility = start_accessibility_bus(self.bus_address)

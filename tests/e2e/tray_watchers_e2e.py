@@ -327,7 +327,7 @@ class TrayWatchersTest(EndToEnd):
     def hung_accessibility_bus(self):
         """AT_SPI_BUS_ADDRESS names a socket that accepts and never answers."""
         self.new_desktop("x", tray=None)
-        path = self.area / f"hung-a11y-{os.getpid()}.socket"
+        path = Path(self.desktop.runtime, "hung-a11y.socket")
         path.unlink(missing_ok=True)
         listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         listener.bind(str(path))

@@ -106,11 +106,12 @@ class XDesktop(Desktop):
             "LANG": "C.UTF-8",
             "NO_AT_BRIDGE": "1",
         }
-        # The accessibility bus's launcher puts its socket there; kept short and
-        # out of the build folder, as socket paths are limited to 107 bytes.
+        # The buses put their sockets there; kept short and out of the build
+        # folder (which may lie deep, as an autopkgtest's does), as socket paths
+        # are limited to 107 bytes.
         self.runtime = tempfile.mkdtemp(prefix="kovra-x-")
         self.env["XDG_RUNTIME_DIR"] = self.runtime
-        self.bus_address = start_session_bus(self.processes, self.workdir, self.env)
+        self.bus_address = start_session_bus(self.processes, self.runtime, self.env)
         self.env["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address
         # Before any program starts: Qt asks once, at start, whether to expose its
         # widgets.
@@ -188,7 +189,7 @@ class XDesktop(Desktop):
         (shared_accessibility.py): Qt 6.4 exposes a program only on the
         accessibility bus its session bus gives; it reads the one on the X
         server's root window or in AT_SPI_BUS_ADDRESS, but stays off there."""
-        directory = os.path.join(self.workdir, "program-bus")
+        directory = os.path.join(self.runtime, "program-bus")
         os.makedirs(directory, exist_ok=True)
         bus = start_session_bus(self.processes, directory, self.env, name="program-bus")
         sni = SniBus(bus)
