@@ -65,22 +65,18 @@ class CinnamonDesktop(XDesktop, ShellDesktop):
 
     def __init__(self, workdir, host=True):
         super().__init__(workdir, tray=None)
-        try:
-            self.write_settings(SETTINGS)
-            self.env.update(
-                XDG_CURRENT_DESKTOP=self.CURRENT_DESKTOP,
-                # Cinnamon 6 asks the login manager otherwise, and stops without a
-                # session there.
-                XDG_SESSION_TYPE="x11",
-                LIBGL_ALWAYS_SOFTWARE="1",
-            )
-            # Started as a session starts it: it follows the applet's coming and going.
-            self.processes.spawn("sn-watcher", [WATCHER], self.env)
-            if host:
-                self.start_tray()
-        except BaseException:
-            self.stop()
-            raise
+        self.begin_session(host)
+
+    def prepare_session(self):
+        self.write_settings(SETTINGS)
+        self.env.update(
+            # Cinnamon 6 asks the login manager otherwise, and stops without a
+            # session there.
+            XDG_SESSION_TYPE="x11",
+            LIBGL_ALWAYS_SOFTWARE="1",
+        )
+        # Started as a session starts it: it follows the applet's coming and going.
+        self.processes.spawn("sn-watcher", [WATCHER], self.env)
 
     def start_tray(self):
         """Starts cinnamon (again), in place of the window manager there is,

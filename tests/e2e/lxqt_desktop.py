@@ -47,17 +47,13 @@ class LxqtDesktop(XDesktop, ShellDesktop):
 
     def __init__(self, workdir, host=True):
         super().__init__(workdir, tray=None)
-        try:
-            folder = os.path.join(self.env["XDG_CONFIG_HOME"], "lxqt")
-            os.makedirs(folder, exist_ok=True)
-            with open(os.path.join(folder, "panel.conf"), "w") as f:
-                f.write(PANEL_CONF)
-            self.env["XDG_CURRENT_DESKTOP"] = self.CURRENT_DESKTOP
-            if host:
-                self.start_tray()
-        except BaseException:
-            self.stop()
-            raise
+        self.begin_session(host)
+
+    def prepare_session(self):
+        folder = os.path.join(self.env["XDG_CONFIG_HOME"], "lxqt")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "panel.conf"), "w") as f:
+            f.write(PANEL_CONF)
 
     def start_tray(self, kind=None):
         """Starts the panel (again) and waits until its watcher has its host."""

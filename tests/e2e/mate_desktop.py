@@ -39,14 +39,10 @@ class MateDesktop(XDesktop, ShellDesktop):
 
     def __init__(self, workdir, host=True):
         super().__init__(workdir, tray=None)
-        try:
-            self.write_settings(SETTINGS)
-            self.env["XDG_CURRENT_DESKTOP"] = self.CURRENT_DESKTOP
-            if host:
-                self.start_tray()
-        except BaseException:
-            self.stop()
-            raise
+        self.begin_session(host)
+
+    def prepare_session(self):
+        self.write_settings(SETTINGS)
 
     def start_tray(self):
         """Starts the panel (again) and waits until its applet hosts items."""

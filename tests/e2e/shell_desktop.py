@@ -28,6 +28,23 @@ class ShellDesktop(abc.ABC):
     # The XDG_CURRENT_DESKTOP of the desktop's session.
     CURRENT_DESKTOP = None
 
+    def begin_session(self, host):
+        """The desktop's session on the X server just started: its
+        XDG_CURRENT_DESKTOP, what it needs before its host (prepare_session())
+        and, unless host is False, the host; everything started is stopped
+        again when any of that fails."""
+        try:
+            self.env["XDG_CURRENT_DESKTOP"] = self.CURRENT_DESKTOP
+            self.prepare_session()
+            if host:
+                self.start_tray()
+        except BaseException:
+            self.stop()
+            raise
+
+    def prepare_session(self):
+        """What the session needs before its host starts: nothing here."""
+
     def write_settings(self, settings):
         """The desktop's GLib settings, settings (a keyfile's text), in its own
         configuration folder: its programs read them through GLib's keyfile
